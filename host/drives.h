@@ -1,0 +1,40 @@
+// MS-DOS drives over host directories, and the process's current drive and
+// directory as DOS sees them. C: is the host's root directory unless mapped
+// elsewhere.
+#pragma once
+
+#include <string>
+
+#include "host/types.h"
+
+namespace host {
+
+// Longest DOS path that the program's buffers hold (110 bytes with the zero).
+constexpr int kMaxDosPath = 109;
+
+// Maps drive letter (A to Z, either case) onto a host directory; an empty
+// directory removes the mapping. Also resets that drive's current directory
+// to its root.
+void MapDrive(char letter, const std::string& hostDirectory);
+// Back to the start state: C: is "/", no other drive, current drive C:\.
+void ResetDrives();
+// Mapped drive letters in order, upper case.
+std::string MappedDrives();
+
+// DOS path (absolute, or relative to the current drive and directory) to a
+// host path. Fails for an unmapped drive, a path longer than kMaxDosPath,
+// or a name that has no host form. ".." never leaves the drive's root.
+bool HostPathFromDos(const char* dosPath, std::string& hostPath);
+// Host path (absolute, or relative to the process's working directory) to
+// the full DOS path through the drive with the longest matching directory.
+// Fails when no drive holds it, when a name has no DOS form (a backslash or
+// a colon in it), or when the result would not fit size bytes; never cuts.
+bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size);
+
+// Current drive and directory ("C:\" or "C:\DOCS"), as DOS keeps them.
+std::string CurrentDosDirectory();
+// Makes a DOS directory (absolute or relative; may carry a drive) current.
+// False, changing nothing, when it does not exist or cannot be entered.
+bool SetCurrentDosDirectory(const char* dosPath);
+
+}  // namespace host

@@ -1,0 +1,24 @@
+// Thin wrappers over every text copy and append and every global-memory and
+// heap call of the program. Each takes the arguments of the call it stands
+// for, then the calling module's name and the source line, and forwards.
+// The start and end hooks bracket the program's run.
+#pragma once
+
+#include "host/kernel.h"
+
+// Module tags.
+#define FILEWORK_TAG "FILEWORK", __LINE__
+#define TIRVANE_TAG "TIRVANE", __LINE__
+
+char* TagLstrcpy(char* dst, const char* src, const char* module, long line);
+char* TagLstrcat(char* dst, const char* src, const char* module, long line);
+host::HGLOBAL TagGlobalAlloc(host::UINT flags, host::DWORD bytes, const char* module, long line);
+void* TagGlobalLock(host::HGLOBAL mem, const char* module, long line);
+host::BOOL TagGlobalUnlock(host::HGLOBAL mem, const char* module, long line);
+host::HGLOBAL TagGlobalFree(host::HGLOBAL mem, const char* module, long line);
+// Heap wrappers, used only by the dropped-file batch.
+void* TagHeapAlloc(std::size_t bytes, const char* module, long line);
+void TagHeapFree(void* block, const char* module, long line);
+
+void TagStartHook(void* arg);
+void TagEndHook();

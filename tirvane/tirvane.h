@@ -1,0 +1,85 @@
+// The TIRVANE module: start-up, main window, commands, settings,
+// confirmation, dropped-file batch and the small dialogs.
+#pragma once
+
+#include "host/types.h"
+
+#ifndef TIRVANE_DRAG_DROP
+#define TIRVANE_DRAG_DROP 1
+#endif
+
+// The edition's full name: window class, settings section, About title.
+extern const char EditionName[];
+
+extern host::HINSTANCE AppInstance;
+
+// ---- Settings -----------------------------------------------------------
+
+struct Settings {
+    short SecurityLevel;    // 0 Confidential, 1 Secret, 2 TopSecret
+    host::WORD ConfirmDelete;
+    host::WORD Minimized;
+    host::WORD By512ByteSize;
+    char DoubleSpaceDrives[21];
+};
+extern Settings AppSettings;
+
+constexpr const char* kSettingsFile = "tirvane.ini";
+
+void LoadSettings(host::HWND mainWindow);
+void SaveSettings();
+
+// ---- Menu commands ------------------------------------------------------
+
+constexpr host::UINT CM_ABOUT = 5;
+constexpr host::UINT CM_CONFIRM = 7;
+constexpr host::UINT CM_SECURITY = 8;
+constexpr host::UINT CM_DELETE = 9;
+constexpr host::UINT CM_EXIT = 10;
+constexpr host::UINT CM_CAVEAT = 13;
+constexpr host::UINT CM_MINIMIZED = 14;
+constexpr host::UINT CM_HELP = 99;
+
+constexpr const char* kHelpFile = "tirvane.hlp";
+
+host::LRESULT WNDPROC(host::HWND hwnd, host::UINT message, host::WPARAM wParam,
+                      host::LPARAM lParam);
+void DoCommand(host::HWND hwnd, host::WPARAM command);
+
+// ---- Delete confirmation ------------------------------------------------
+
+constexpr short ConfirmSingle = 0;
+constexpr short ConfirmBatch = 1;
+constexpr short AnswerDelete = 2;
+constexpr short AnswerSkip = 3;
+constexpr short AnswerCancelAll = 4;
+
+extern short ConfirmState;
+extern char ConfirmCaption[28];
+
+// Composes ConfirmCaption from AppSettings.SecurityLevel.
+void ComposeConfirmCaption();
+int RunConfirmDialog(host::HWND owner);
+host::BOOL CONFIRMATIONPROC(host::HWND dialog, host::UINT message, host::WPARAM wParam,
+                            host::LPARAM lParam);
+
+// ---- Dropped-file batch -------------------------------------------------
+
+extern char StatusText[31];
+constexpr host::WPARAM StatusRefreshCommand = 0x401;
+
+void DeleteDroppedFiles(host::HWND mainWindow, host::HDROP drop);
+host::BOOL SPLASHPROC(host::HWND dialog, host::UINT message, host::WPARAM wParam,
+                      host::LPARAM lParam);
+
+// ---- Security Level, About, Caveat Emptor -------------------------------
+
+int RunSecurityDialog(host::HWND owner);
+host::BOOL SECURITYPROC(host::HWND dialog, host::UINT message, host::WPARAM wParam,
+                        host::LPARAM lParam);
+void RunAboutDialog(host::HWND owner);
+host::BOOL ABOUTPROC(host::HWND dialog, host::UINT message, host::WPARAM wParam,
+                     host::LPARAM lParam);
+void RunCaveatDialog(host::HWND owner);
+host::BOOL CAVEATPROC(host::HWND dialog, host::UINT message, host::WPARAM wParam,
+                      host::LPARAM lParam);
