@@ -9,8 +9,8 @@ extern const char PatternSlots[3][kSlotSize];
 
 // The allocation unit of the current wipe, and the sectors per cluster that
 // went into it.
-extern host::WORD AllocationUnit;
-extern host::WORD AllocationSectors;
+extern host::DWORD AllocationUnit;
+extern host::DWORD AllocationSectors;
 
 // The run-time pseudo-random generator: one 32-bit state.
 void SeedGenerator(host::WORD seed);

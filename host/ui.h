@@ -41,7 +41,7 @@ Ui& CurrentUi();
 void InstallUi(Ui* ui);
 
 // Console form: a box is one line on standard error, caption then text;
-// the answer is the box's first button.
+// nobody can answer, so the answer is Cancel when the box has one, else OK.
 class ConsoleUi : public Ui {
 public:
     int MessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
@@ -49,9 +49,8 @@ public:
     void ShowCursor(UINT cursorId) override;
 };
 
-// Form for tests: records everything and answers each box from a queue
-// (IDOK, or IDCANCEL for MB_RETRYCANCEL... when the queue is empty the
-// first button of the box).
+// Form for tests: records everything and answers each box from a queue;
+// with the queue empty, as the console form does.
 class RecordingUi : public Ui {
 public:
     struct Box {
