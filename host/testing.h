@@ -24,4 +24,16 @@ int OpenHandles();
 // Number of times _lclose committed data to the device.
 int Commits();
 
+// ---- Windows and dialogs (Qt host) ----
+// The next n procedure-instance thunks (MakeProcInstance) fail.
+void FailProcInstances(int n);
+// The next n dialog creations (modal or modeless) fail.
+void FailDialogCreations(int n);
+// Runs `action` once the next dialog (modal or modeless) has been
+// initialised and shown, from inside its modal loop. Actions queue up: each
+// dialog takes the next one.
+void QueueDialogAction(std::function<void(HWND dialog)> action);
+// Processes pending window-system events (and posted messages) once.
+void ProcessEvents();
+
 }  // namespace host::testing

@@ -15,8 +15,10 @@ using LONG = std::int32_t;
 using UINT = unsigned int;
 using BOOL = int;
 using WPARAM = std::uint16_t;
-using LPARAM = std::int32_t;
-using LRESULT = std::int32_t;
+// Wide enough to carry a pointer (WM_SETTEXT, LB_GETTEXT) on this host;
+// the program itself puts only 32-bit values in it.
+using LPARAM = std::intptr_t;
+using LRESULT = std::intptr_t;
 using HFILE = int;
 
 // Every handle is a small number that the host maps to one of its objects.
@@ -37,6 +39,8 @@ constexpr HFILE HFILE_ERROR = -1;
 
 constexpr WORD LOWORD(DWORD v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HIWORD(DWORD v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
+constexpr WORD LOWORD(LPARAM v) { return LOWORD(static_cast<DWORD>(v)); }
+constexpr WORD HIWORD(LPARAM v) { return HIWORD(static_cast<DWORD>(v)); }
 constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
     return static_cast<LPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
 }
