@@ -1,1 +1,79 @@
-// (being written)
+// The settings file "tirvane.ini": one section named after the edition,
+// five keys. Read once at start-up; the three settings that the menu and
+// the Security Level dialog change are written back at once.
+#include "platform/tagged.h"
+#include "tirvane/tirvane.h"
+
+#include "host/kernel.h"
+#include "host/user.h"
+
+using namespace host;
+
+Settings AppSettings;
+
+namespace {
+
+// Room for 20 characters and the terminating zero.
+constexpr int kValueSize = 21;
+
+int ReadSetting(const char* key, const char* deflt, char* value) {
+    return GetPrivateProfileString(EditionName, key, deflt, value, kValueSize, kSettingsFile);
+}
+
+void WriteSetting(const char* key, const char* value) {
+    WritePrivateProfileString(EditionName, key, value, kSettingsFile);
+}
+
+}  // namespace
+
+void LoadSettings(HWND mainWindow) {
+    char value[kValueSize];
+
+    // A value read as zero characters leaves the first three settings as
+    // they were.
+    if (ReadSetting("SecurityLevel", "Confidential", value) > 0) {
+        if (lstrcmpi(value, "TopSecret") == 0) {
+            AppSettings.SecurityLevel = 2;
+        } else if (lstrcmpi(value, "Secret") == 0) {
+            AppSettings.SecurityLevel = 1;
+        } else {
+            AppSettings.SecurityLevel = 0;
+        }
+    }
+
+    if (ReadSetting("ConfirmDelete", "Yes", value) > 0) {
+        AppSettings.ConfirmDelete = lstrcmp(value, "No") == 0 ? 0 : 1;
+    }
+
+    if (ReadSetting("Minimized", "No", value) > 0) {
+        AppSettings.Minimized = lstrcmp(value, "Yes") == 0 ? 1 : 0;
+    }
+
+    AppSettings.By512ByteSize = 0;
+    if (ReadSetting("By512ByteSize", "No", value) > 0 && lstrcmpi(value, "Yes") == 0) {
+        AppSettings.By512ByteSize = 1;
+    }
+
+    AppSettings.DoubleSpaceDrives[0] = '\0';
+    if (ReadSetting("DoubleSpaceDrives", "", value) > 0) {
+        TagLstrcpy(AppSettings.DoubleSpaceDrives, value, TIRVANE_TAG);
+    }
+
+    HMENU menu = GetMenu(mainWindow);
+    CheckMenuItem(menu, CM_CONFIRM,
+                  MF_BYCOMMAND | (AppSettings.ConfirmDelete ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, CM_MINIMIZED,
+                  MF_BYCOMMAND | (AppSettings.Minimized ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void SaveSettings() {
+    const char* level = "Confidential";
+    if (AppSettings.SecurityLevel == 1) {
+        level = "Secret";
+    } else if (AppSettings.SecurityLevel == 2) {
+        level = "TopSecret";
+    }
+    WriteSetting("SecurityLevel", level);
+    WriteSetting("ConfirmDelete", AppSettings.ConfirmDelete ? "Yes" : "No");
+    WriteSetting("Minimized", AppSettings.Minimized ? "Yes" : "No");
+}
