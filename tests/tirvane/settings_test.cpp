@@ -1,0 +1,260 @@
+// The settings file of the Windows 3.1 edition: reading rules, what a load
+// leaves on disk, and what a save writes.
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "host/kernel.h"
+#include "testsupport.h"
+#include "tirvane/tirvane.h"
+
+namespace {
+
+using testsupport::Exists;
+using testsupport::MakeDir;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+class SettingsTest : public testsupport::HostFixture {
+protected:
+    void WriteIni(const std::string& text) {
+        MakeDir(config / "tirvane");
+        WriteFile(IniPath(), text);
+    }
+    // Every field to a known start.
+    static void Preset(short level, host::WORD confirm, host::WORD minimized,
+                       host::WORD by512, const char* drives) {
+        AppSettings.SecurityLevel = level;
+        AppSettings.ConfirmDelete = confirm;
+        AppSettings.Minimized = minimized;
+        AppSettings.By512ByteSize = by512;
+        std::strcpy(AppSettings.DoubleSpaceDrives, drives);
+    }
+};
+
+TEST_F(SettingsTest, EditionNameIsTheSectionOfThisEdition) {
+    EXPECT_STREQ(EditionName, "Tirvane For Win 3.1");
+}
+
+// ---- Reading rules ------------------------------------------------------
+
+struct ReadCase {
+    const char* name;
+    const char* section;  // lines under [Tirvane For Win 3.1]; null: no file
+    short level;
+    host::WORD confirm;
+    host::WORD minimized;
+    host::WORD by512;
+    const char* drives;
+};
+
+const ReadCase kReadCases[] = {
+    {"NoFile", nullptr, 0, 1, 0, 0, ""},
+    {"EmptySection", "", 0, 1, 0, 0, ""},
+    {"AllWritten", "SecurityLevel=Secret\nConfirmDelete=No\nMinimized=Yes\n"
+                   "By512ByteSize=Yes\nDoubleSpaceDrives=DE\n", 1, 0, 1, 1, "DE"},
+    // SecurityLevel: whole words, letter case ignored; anything else is 0.
+    {"LevelTopSecret", "SecurityLevel=TopSecret\n", 2, 1, 0, 0, ""},
+    {"LevelTopSecretSmall", "SecurityLevel=topsecret\n", 2, 1, 0, 0, ""},
+    {"LevelSecretMixed", "SecurityLevel=sEcReT\n", 1, 1, 0, 0, ""},
+    {"LevelTwoWords", "SecurityLevel=Top Secret\n", 0, 1, 0, 0, ""},
+    {"LevelDigit", "SecurityLevel=2\n", 0, 1, 0, 0, ""},
+    {"LevelConfidential", "SecurityLevel=Confidential\n", 0, 1, 0, 0, ""},
+    {"LevelTooLong", "SecurityLevel=TopSecretTopSecretTopSecret\n", 0, 1, 0, 0, ""},
+    // ConfirmDelete: only "No" exactly turns it off.
+    {"ConfirmNo", "ConfirmDelete=No\n", 0, 0, 0, 0, ""},
+    {"ConfirmNoSmall", "ConfirmDelete=no\n", 0, 1, 0, 0, ""},
+    {"ConfirmNoCapitals", "ConfirmDelete=NO\n", 0, 1, 0, 0, ""},
+    {"ConfirmOther", "ConfirmDelete=0\n", 0, 1, 0, 0, ""},
+    {"ConfirmEmptyIsOff", "ConfirmDelete=\n", 0, 0, 0, 0, ""},
+    // Minimized: only "Yes" exactly turns it on.
+    {"MinimizedYes", "Minimized=Yes\n", 0, 1, 1, 0, ""},
+    {"MinimizedYesSmall", "Minimized=yes\n", 0, 1, 0, 0, ""},
+    {"MinimizedDigit", "Minimized=1\n", 0, 1, 0, 0, ""},
+    // By512ByteSize: "Yes" in any letter case.
+    {"By512Yes", "By512ByteSize=Yes\n", 0, 1, 0, 1, ""},
+    {"By512Mixed", "By512ByteSize=yEs\n", 0, 1, 0, 1, ""},
+    {"By512Capitals", "By512ByteSize=YES\n", 0, 1, 0, 1, ""},
+    {"By512Digit", "By512ByteSize=1\n", 0, 1, 0, 0, ""},
+    {"By512Empty", "By512ByteSize=\n", 0, 1, 0, 0, ""},
+    // DoubleSpaceDrives: taken as it is, at most 20 characters.
+    {"DrivesAsWritten", "DoubleSpaceDrives=d,e:\n", 0, 1, 0, 0, "d,e:"},
+    {"DrivesTwenty", "DoubleSpaceDrives=ABCDEFGHIJKLMNOPQRST\n", 0, 1, 0, 0,
+     "ABCDEFGHIJKLMNOPQRST"},
+    {"DrivesCut", "DoubleSpaceDrives=ABCDEFGHIJKLMNOPQRSTUVWXY\n", 0, 1, 0, 0,
+     "ABCDEFGHIJKLMNOPQRST"},
+    {"DrivesEmpty", "DoubleSpaceDrives=\n", 0, 1, 0, 0, ""},
+};
+
+class SettingsReadTest : public SettingsTest,
+                         public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(SettingsReadTest, ReadsTheFileIntoAppSettings) {
+    const ReadCase& c = GetParam();
+    if (c.section != nullptr) {
+        WriteIni(std::string("[Tirvane For Win 3.1]\n") + c.section);
+    }
+    LoadSettings(0);
+    EXPECT_EQ(AppSettings.SecurityLevel, c.level);
+    EXPECT_EQ(AppSettings.ConfirmDelete, c.confirm);
+    EXPECT_EQ(AppSettings.Minimized, c.minimized);
+    EXPECT_EQ(AppSettings.By512ByteSize, c.by512);
+    EXPECT_STREQ(AppSettings.DoubleSpaceDrives, c.drives);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsReadTest, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsTest, EmptyValuesKeepTheFirstThreeAndClearTheLastTwo) {
+    WriteIni("[Tirvane For Win 3.1]\nSecurityLevel=\nConfirmDelete=\nMinimized=\n"
+             "By512ByteSize=\nDoubleSpaceDrives=\n");
+    Preset(2, 1, 1, 1, "XY");
+    LoadSettings(0);
+    EXPECT_EQ(AppSettings.SecurityLevel, 2);
+    EXPECT_EQ(AppSettings.ConfirmDelete, 1);
+    EXPECT_EQ(AppSettings.Minimized, 1);
+    EXPECT_EQ(AppSettings.By512ByteSize, 0);
+    EXPECT_STREQ(AppSettings.DoubleSpaceDrives, "");
+}
+
+TEST_F(SettingsTest, MissingKeysReadTheirDefaultsWhateverWasThere) {
+    WriteIni("[Tirvane For Win 3.1]\n");
+    Preset(2, 0, 1, 1, "XY");
+    LoadSettings(0);
+    EXPECT_EQ(AppSettings.SecurityLevel, 0);
+    EXPECT_EQ(AppSettings.ConfirmDelete, 1);
+    EXPECT_EQ(AppSettings.Minimized, 0);
+    EXPECT_EQ(AppSettings.By512ByteSize, 0);
+    EXPECT_STREQ(AppSettings.DoubleSpaceDrives, "");
+}
+
+TEST_F(SettingsTest, OnlyThisEditionsSectionIsRead) {
+    WriteIni("[Tirvane For Win 3.x]\nSecurityLevel=TopSecret\nConfirmDelete=No\n"
+             "Minimized=Yes\nBy512ByteSize=Yes\nDoubleSpaceDrives=D\n"
+             "[Tirvane For Win 3.1]\nSecurityLevel=Secret\n");
+    LoadSettings(0);
+    EXPECT_EQ(AppSettings.SecurityLevel, 1);
+    EXPECT_EQ(AppSettings.ConfirmDelete, 1);
+    EXPECT_EQ(AppSettings.Minimized, 0);
+    EXPECT_EQ(AppSettings.By512ByteSize, 0);
+    EXPECT_STREQ(AppSettings.DoubleSpaceDrives, "");
+}
+
+// ---- A load never writes --------------------------------------------------
+
+TEST_F(SettingsTest, LoadWithoutAFileCreatesNothing) {
+    LoadSettings(0);
+    EXPECT_FALSE(Exists(IniPath()));
+    EXPECT_FALSE(Exists(config / "tirvane"));
+}
+
+TEST_F(SettingsTest, LoadLeavesTheFileAsItWas) {
+    const std::string text =
+        "; my settings\r\n[Tirvane For Win 3.1]\r\nSecurityLevel = topsecret\r\n"
+        "ConfirmDelete=\r\n";
+    WriteIni(text);
+    LoadSettings(0);
+    EXPECT_EQ(AppSettings.SecurityLevel, 2);
+    EXPECT_EQ(ReadFile(IniPath()), text);
+}
+
+// ---- Saving -----------------------------------------------------------------
+
+struct SaveCase {
+    short level;
+    host::WORD confirm;
+    host::WORD minimized;
+    const char* levelWord;
+    const char* confirmWord;
+    const char* minimizedWord;
+};
+
+const SaveCase kSaveCases[] = {
+    {0, 1, 0, "Confidential", "Yes", "No"},
+    {1, 0, 1, "Secret", "No", "Yes"},
+    {2, 1, 1, "TopSecret", "Yes", "Yes"},
+    {3, 0, 0, "Confidential", "No", "No"},
+    {-1, 7, 7, "Confidential", "Yes", "Yes"},
+};
+
+TEST_F(SettingsTest, SaveReplacesTheThreeValuesAndKeepsEveryOtherLine) {
+    const std::string before =
+        "; kept as it is\n"
+        "[Other]\n"
+        "SecurityLevel=Secret\n"
+        "\n"
+        "[Tirvane For Win 3.1]\n"
+        "SecurityLevel=top secret\n"
+        "By512ByteSize=yes\n"
+        "ConfirmDelete=maybe\n"
+        "; a note\n"
+        "DoubleSpaceDrives=D E\n"
+        "Minimized=\n"
+        "[Tirvane For Win 3.x]\n"
+        "Minimized=Yes\n";
+    for (const SaveCase& c : kSaveCases) {
+        SCOPED_TRACE(c.levelWord);
+        WriteIni(before);
+        AppSettings.SecurityLevel = c.level;
+        AppSettings.ConfirmDelete = c.confirm;
+        AppSettings.Minimized = c.minimized;
+        SaveSettings();
+        EXPECT_EQ(ReadFile(IniPath()),
+                  "; kept as it is\n"
+                  "[Other]\n"
+                  "SecurityLevel=Secret\n"
+                  "\n"
+                  "[Tirvane For Win 3.1]\n"
+                  "SecurityLevel=" + std::string(c.levelWord) + "\n"
+                  "By512ByteSize=yes\n"
+                  "ConfirmDelete=" + c.confirmWord + "\n"
+                  "; a note\n"
+                  "DoubleSpaceDrives=D E\n"
+                  "Minimized=" + c.minimizedWord + "\n"
+                  "[Tirvane For Win 3.x]\n"
+                  "Minimized=Yes\n");
+    }
+}
+
+TEST_F(SettingsTest, SaveWithoutAFileWritesAllThreeKeysInOrder) {
+    AppSettings.SecurityLevel = 2;
+    AppSettings.ConfirmDelete = 1;
+    AppSettings.Minimized = 0;
+    AppSettings.By512ByteSize = 1;
+    std::strcpy(AppSettings.DoubleSpaceDrives, "D");
+    SaveSettings();
+
+    const std::string text = ReadFile(IniPath());
+    const auto section = text.find("[Tirvane For Win 3.1]");
+    const auto level = text.find("SecurityLevel=TopSecret");
+    const auto confirm = text.find("ConfirmDelete=Yes");
+    const auto minimized = text.find("Minimized=No");
+    ASSERT_NE(section, std::string::npos) << text;
+    ASSERT_NE(level, std::string::npos) << text;
+    ASSERT_NE(confirm, std::string::npos) << text;
+    ASSERT_NE(minimized, std::string::npos) << text;
+    EXPECT_LT(section, level);
+    EXPECT_LT(level, confirm);
+    EXPECT_LT(confirm, minimized);
+    // The two settings read only at start-up are never written.
+    EXPECT_EQ(text.find("By512ByteSize"), std::string::npos) << text;
+    EXPECT_EQ(text.find("DoubleSpaceDrives"), std::string::npos) << text;
+}
+
+TEST_F(SettingsTest, WhatIsSavedLoadsBackTheSame) {
+    for (const SaveCase& c : kSaveCases) {
+        SCOPED_TRACE(c.levelWord);
+        AppSettings.SecurityLevel = c.level;
+        AppSettings.ConfirmDelete = c.confirm;
+        AppSettings.Minimized = c.minimized;
+        SaveSettings();
+        Preset(9, 9, 9, 0, "");
+        LoadSettings(0);
+        EXPECT_EQ(AppSettings.SecurityLevel, c.level == 1 || c.level == 2 ? c.level : 0);
+        EXPECT_EQ(AppSettings.ConfirmDelete, c.confirm ? 1 : 0);
+        EXPECT_EQ(AppSettings.Minimized, c.minimized ? 1 : 0);
+    }
+}
+
+}  // namespace
