@@ -1,1 +1,221 @@
-// (being written)
+// The wipe: grows, overwrites, disguises and deletes one file according to
+// the security level. Every delete of the program ends here.
+#include "filework/filework.h"
+#include "filework/wipe_internal.h"
+#include "host/bwcc.h"
+#include "host/kernel.h"
+#include "host/ui.h"
+#include "platform/tagged.h"
+
+using namespace host;
+
+char SelectedPath[kPathSize];
+char WipeTarget[kPathSize];
+HWND FileWorkWindow;
+
+const char PatternSlots[3][kSlotSize] = {
+    "Romans 3:10 3:23 5:12 6:23 5:8 10:9,10 10:13  ",
+    "Each byte of the file was overwritten before removal.  ",
+    "This file was overwritten before being deleted.  ",
+};
+
+DWORD AllocationUnit;
+DWORD AllocationSectors;
+
+// The overwrite moves the file through blocks of this size.
+constexpr int kBlockSize = 512;
+// Longest list of compressed drives that the working copy holds.
+constexpr int kDriveListSize = 66;
+
+// The block buffer of the current wipe, and the open-file record of its
+// opens and the delete.
+static HGLOBAL BlockBuffer;
+static OFSTRUCT WipeOpenRecord;
+
+static void ShowWaitCursor() {
+    SetCursor(LoadCursor(0, IDC_WAIT));
+}
+
+static void ShowArrowCursor() {
+    SetCursor(LoadCursor(0, IDC_ARROW));
+}
+
+// The beep and the "File NOT Deleted" box, naming the file by path.
+static void ReportNotDeleted(const char* path) {
+    ShowArrowCursor();
+    MessageBeep(0);
+    BWCCMessageBox(FileWorkWindow, path, "File NOT Deleted", MB_OK | MB_ICONQUESTION);
+}
+
+// Sets AllocationUnit and AllocationSectors for the drive part (upper case)
+// of the file. Compressed drives, and every drive when the list is empty,
+// count in 512-byte units; other drives report their cluster size.
+static void FindAllocationUnit(const char* drivePart, const char* doubleSpaceDrives) {
+    char drives[kDriveListSize];
+    TagLstrcpy(drives, doubleSpaceDrives, FILEWORK_TAG);
+    AnsiUpper(drives);
+
+    AllocationUnit = 512;
+    AllocationSectors = 1;
+    if (drives[0] == '\0') {
+        return;
+    }
+    // The terminator takes part in the comparison: a path without a drive
+    // part counts as listed.
+    for (int i = 0;; ++i) {
+        if (drives[i] == drivePart[0]) {
+            return;
+        }
+        if (drives[i] == '\0') {
+            break;
+        }
+    }
+
+    DosDiskInfo info;
+    DosGetAllocInfo(drivePart[0] - 64, &info);
+    DWORD unit = static_cast<DWORD>(info.sectorsPerCluster) * info.bytesPerSector;
+    if (unit == 0) {
+        return;  // the drive told us nothing: keep 512-byte units
+    }
+    AllocationSectors = info.sectorsPerCluster;
+    AllocationUnit = unit;
+}
+
+// Grows the file with zero bytes to the next whole unit above its length.
+// The unit is the cluster, never less than the sectors counted in 512-byte
+// pieces; the file is never cut.
+static void GrowToWholeUnits(HFILE file) {
+    LONG length = DosFileLength(file);
+    if (length < 0) {
+        return;
+    }
+    LONG wholeUnits = length / static_cast<LONG>(AllocationUnit);
+    std::int64_t unit = static_cast<std::int64_t>(AllocationSectors) * 512;
+    if (unit < static_cast<std::int64_t>(AllocationUnit)) {
+        unit = AllocationUnit;
+    }
+    std::int64_t newLength = (static_cast<std::int64_t>(wholeUnits) + 1) * unit;
+    if (newLength <= length || newLength > 0x7FFFFFFF) {
+        return;
+    }
+    DosChangeSize(file, static_cast<LONG>(newLength));
+}
+
+// Fills one block from a slot of the pattern, the slot's text repeated end
+// to end without its terminator.
+static void FillBlock(char* block, int slot) {
+    const char* text = PatternSlots[slot];
+    int k = 0;
+    for (int i = 0; i < kBlockSize; ++i) {
+        char c = text[k];
+        if (c == '\0') {
+            k = 0;
+            c = text[0];
+        }
+        block[i] = c;
+        ++k;
+    }
+}
+
+// Writes the pattern over the file from its start to its end, block by
+// block, keeping its length.
+static void OverwriteFile(HFILE file) {
+    char* block = static_cast<char*>(TagGlobalLock(BlockBuffer, FILEWORK_TAG));
+    if (block == nullptr) {
+        return;
+    }
+    for (;;) {
+        LONG position = _llseek(file, 0, 1);
+        int count = _lread(file, block, kBlockSize);
+        if (count < 0) {
+            break;
+        }
+        bool last = count != kBlockSize;
+
+        ReseedFromClock();
+        FillBlock(block, DrawRandom() % 3);
+
+        if (position < 0 || _llseek(file, position, 0) != position) {
+            break;  // never write anywhere but over the bytes just read
+        }
+        if (_lwrite(file, block, static_cast<UINT>(count)) != count) {
+            break;  // a failed write ends the overwrite
+        }
+        if (last) {
+            break;
+        }
+    }
+    TagGlobalUnlock(BlockBuffer, FILEWORK_TAG);
+}
+
+void WipeFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDrives) {
+    char WorkPath[kPathSize];
+
+    ShowWaitCursor();
+
+    // The file must exist and be open to writing before anything happens.
+    HFILE check = OpenFile(WipeTarget, &WipeOpenRecord, OF_READWRITE);
+    if (check == HFILE_ERROR) {
+        ReportNotDeleted(WipeTarget);
+        ShowArrowCursor();
+        return;
+    }
+    _lclose(check);
+
+    DosPathParts parts;
+    DosSplitPath(WipeTarget, &parts);
+    AnsiUpper(parts.drive);
+
+    FindAllocationUnit(parts.drive, DoubleSpaceDrives);
+
+    // The buffer always holds at least one whole block.
+    DWORD bufferSize = AllocationUnit < kBlockSize ? kBlockSize : AllocationUnit;
+    BlockBuffer = TagGlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bufferSize + 10, FILEWORK_TAG);
+    if (BlockBuffer == 0) {
+        BWCCMessageBox(0, "Problems allocating memory.\r\nFile NOT deleted.",
+                       "File Delete Error", MB_OK | MB_ICONASTERISK);
+        ShowArrowCursor();
+        return;
+    }
+
+    if (SecurityLevel == TopSecret) {
+        // When the random name cannot be taken, the file is wiped under its
+        // own name; the entry that holds the random name is left alone.
+        if (!DisguiseName(parts.drive, parts.dir, WorkPath)) {
+            TagLstrcpy(WorkPath, WipeTarget, FILEWORK_TAG);
+        }
+    } else {
+        TagLstrcpy(WorkPath, WipeTarget, FILEWORK_TAG);
+    }
+
+    HFILE file = OpenFile(WorkPath, &WipeOpenRecord, OF_READWRITE);
+    if (file != HFILE_ERROR) {
+        if (By512ByteSize != 0) {
+            GrowToWholeUnits(file);
+        }
+        if (SecurityLevel == Secret || SecurityLevel == TopSecret) {
+            OverwriteFile(file);
+        }
+        // The close commits the writes; the file is deleted even when the
+        // commit fails, since what was written is as far as it can go.
+        _lclose(file);
+    }
+
+    if (SecurityLevel == TopSecret) {
+        RestampFile(WorkPath);
+    }
+
+    // A file that stays must not look deleted.
+    if (OpenFile(WorkPath, &WipeOpenRecord, OF_DELETE) == HFILE_ERROR) {
+        ReportNotDeleted(WorkPath);
+    }
+
+    TagGlobalFree(BlockBuffer, FILEWORK_TAG);
+    BlockBuffer = 0;
+    ShowArrowCursor();
+}
+
+void DeleteSelectedFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDrives) {
+    TagLstrcpy(WipeTarget, SelectedPath, FILEWORK_TAG);
+    WipeFile(SecurityLevel, By512ByteSize, DoubleSpaceDrives);
+}
