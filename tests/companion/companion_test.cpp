@@ -1,0 +1,295 @@
+// tirvane-wipe, run as a separate program on real files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testsupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Exists;
+using testsupport::MakeDir;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+struct Run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+const char kNotice[] = "files are deleted without being overwritten";
+
+class CompanionTest : public ::testing::Test {
+protected:
+    // Runs tirvane-wipe with the arguments, in directory `cwd` (default: the
+    // files directory), with XDG_CONFIG_HOME pointing at `config`.
+    Run Wipe(const std::vector<std::string>& args, const std::string& cwd = "") {
+        const std::string outPath = logs / "out";
+        const std::string errPath = logs / "err";
+        Run run;
+        const pid_t child = fork();
+        if (child == 0) {
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+                chdir(cwd.empty() ? files.path().c_str() : cwd.c_str()) != 0) {
+                _exit(127);
+            }
+            setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(TIRVANE_WIPE_PATH));
+            for (const std::string& arg : args) {
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            }
+            argv.push_back(nullptr);
+            execv(TIRVANE_WIPE_PATH, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadFile(outPath);
+        run.err = ReadFile(errPath);
+        return run;
+    }
+
+    void WriteIni(const std::string& section) {
+        MakeDir(config / "tirvane");
+        WriteFile(config / "tirvane/tirvane.ini", "[Tirvane For Win 3.1]\n" + section);
+    }
+
+    // A file of `size` bytes 'x' in the files directory, with a second hard
+    // link in `links`, through which its last contents stay readable after
+    // the wipe has removed the name.
+    std::string MakeWatched(const std::string& name, std::size_t size) {
+        const std::string path = files / name;
+        WriteFile(path, std::string(size, 'x'));
+        EXPECT_EQ(link(path.c_str(), (links / name).c_str()), 0);
+        return path;
+    }
+    std::string Remains(const std::string& name) const { return ReadFile(links / name); }
+
+    static std::vector<std::string> Entries(const std::string& dir) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    TempDir files;
+    TempDir links;
+    TempDir config;
+    TempDir logs;
+};
+
+// ---- Usage ----------------------------------------------------------------
+
+TEST_F(CompanionTest, HelpExplainsOptionsAndExitStatus) {
+    const Run run = Wipe({"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    for (const char* word : {"Usage: tirvane-wipe", "--level", "confidential", "secret",
+                             "topsecret", "--grow", "--no-grow", "--doublespace", "-q",
+                             "tirvane.ini", "Exit status"}) {
+        EXPECT_NE(run.out.find(word), std::string::npos) << word;
+    }
+}
+
+TEST_F(CompanionTest, BadUsageTouchesNothingAndExitsWithTwo) {
+    WriteFile(files / "keep.txt", "keep");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--bogus", "keep.txt"},
+        {"--level", "ultra", "keep.txt"},
+        {"keep.txt", "--level"},
+        {"--doublespace", "ABCDEFGHIJKLMNOPQRSTU", "keep.txt"},
+        {"--grow=yes", "keep.txt"},
+        {"-x", "keep.txt"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const Run run = Wipe(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("tirvane-wipe: "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(files / "keep.txt"), "keep");
+    }
+}
+
+// ---- Wiping -----------------------------------------------------------------
+
+TEST_F(CompanionTest, TopSecretWithGrowthOverwritesAndLeavesNothing) {
+    const std::string path = MakeWatched("letter.txt", 1000);
+    const Run run = Wipe({"--level", "topsecret", "--grow", "--doublespace", "C", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(Exists(path));
+    EXPECT_TRUE(Entries(files.path()).empty());
+    const std::string remains = Remains("letter.txt");
+    EXPECT_EQ(remains.size(), 1024u);
+    EXPECT_EQ(remains.find('x'), std::string::npos);
+    EXPECT_EQ(remains.find('\0'), std::string::npos);
+}
+
+TEST_F(CompanionTest, EachLevelRemovesTheFileAndOverwritesFromSecretOn) {
+    struct Case {
+        const char* level;
+        bool overwritten;
+    };
+    for (const Case& c : {Case{"confidential", false}, Case{"secret", true},
+                          Case{"TopSecret", true}}) {
+        SCOPED_TRACE(c.level);
+        const std::string path = MakeWatched(std::string(c.level) + ".doc", 700);
+        const Run run = Wipe({"-q", "--level=" + std::string(c.level), path});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(Exists(path));
+        EXPECT_TRUE(Entries(files.path()).empty());
+        const std::string remains = Remains(std::string(c.level) + ".doc");
+        EXPECT_EQ(remains.size(), 700u);
+        if (c.overwritten) {
+            EXPECT_EQ(remains.find('x'), std::string::npos);
+        } else {
+            EXPECT_EQ(remains, std::string(700, 'x'));
+        }
+    }
+}
+
+TEST_F(CompanionTest, RelativePathsAreTakenFromTheCurrentDirectory) {
+    MakeDir(files / "sub");
+    WriteFile(files / "sub/one.txt", "1");
+    WriteFile(files / "two.txt", "2");
+    WriteFile(links / "one.txt", "same name elsewhere");
+    const Run run = Wipe({"-q", "one.txt", "../two.txt"}, files / "sub");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Exists(files / "sub/one.txt"));
+    EXPECT_FALSE(Exists(files / "two.txt"));
+    EXPECT_EQ(ReadFile(links / "one.txt"), "same name elsewhere");
+}
+
+// ---- The Confidential notice ------------------------------------------------
+
+TEST_F(CompanionTest, ConfidentialIsNoticedOnceUnlessQuiet) {
+    WriteFile(files / "a", "a");
+    WriteFile(files / "b", "b");
+    Run run = Wipe({"a", "b"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    const auto first = run.err.find(kNotice);
+    ASSERT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(kNotice, first + 1), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--level"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("-q"), std::string::npos) << run.err;
+
+    WriteFile(files / "c", "c");
+    run = Wipe({"-q", "c"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(Exists(files / "c"));
+
+    WriteFile(files / "d", "d");
+    run = Wipe({"--level", "secret", "d"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+}
+
+// ---- Settings -----------------------------------------------------------------
+
+TEST_F(CompanionTest, SettingsFileIsUsedWhenNoOptionIsGiven) {
+    WriteIni("SecurityLevel=Secret\nBy512ByteSize=yes\nDoubleSpaceDrives=c\n");
+    const std::string path = MakeWatched("report.txt", 1000);
+    const Run run = Wipe({path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");  // Secret: no notice
+    EXPECT_FALSE(Exists(path));
+    const std::string remains = Remains("report.txt");
+    EXPECT_EQ(remains.size(), 1024u);
+    EXPECT_EQ(remains.find('x'), std::string::npos);
+}
+
+TEST_F(CompanionTest, OptionsOverrideTheSettingsFileForOneRun) {
+    const std::string ini =
+        "SecurityLevel=TopSecret\nBy512ByteSize=Yes\nDoubleSpaceDrives=E\n";
+    WriteIni(ini);
+    std::string path = MakeWatched("plain.txt", 1000);
+    Run run = Wipe({"--level", "confidential", "--no-grow", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(kNotice), std::string::npos) << run.err;
+    EXPECT_FALSE(Exists(path));
+    EXPECT_EQ(Remains("plain.txt"), std::string(1000, 'x'));
+
+    // Drive C: listed: the growth unit is 512 bytes whatever the disk's.
+    path = MakeWatched("grown.txt", 1000);
+    run = Wipe({"--level", "secret", "--doublespace", "C", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Remains("grown.txt").size(), 1024u);
+
+    // Nothing of it is written back.
+    EXPECT_EQ(ReadFile(config / "tirvane/tirvane.ini"), "[Tirvane For Win 3.1]\n" + ini);
+}
+
+TEST_F(CompanionTest, NoSettingsFileIsCreated) {
+    WriteFile(files / "a", "a");
+    EXPECT_EQ(Wipe({"-q", "a"}).status, 0);
+    EXPECT_TRUE(Entries(config.path()).empty());
+}
+
+// ---- Files left -----------------------------------------------------------------
+
+TEST_F(CompanionTest, FileThatCannotBeWipedIsReportedAndLeft) {
+    WriteFile(files / "readonly.txt", "secret text");
+    chmod((files / "readonly.txt").c_str(), 0444);
+    MakeDir(files / "folder");
+    WriteFile(files / "target.txt", "target");
+    ASSERT_EQ(symlink((files / "target.txt").c_str(), (files / "link.txt").c_str()), 0);
+
+    for (const char* name : {"missing.txt", "readonly.txt", "folder", "link.txt"}) {
+        SCOPED_TRACE(name);
+        WriteFile(files / "good.txt", "good");
+        const Run run = Wipe({"-q", "good.txt", name});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("File NOT Deleted"), std::string::npos) << run.err;
+        EXPECT_FALSE(Exists(files / "good.txt"));  // the other file is still wiped
+    }
+    EXPECT_EQ(ReadFile(files / "readonly.txt"), "secret text");
+    EXPECT_EQ(ReadFile(files / "target.txt"), "target");
+    EXPECT_TRUE(fs::is_directory(files / "folder"));
+    EXPECT_TRUE(fs::is_symlink(files / "link.txt"));
+}
+
+TEST_F(CompanionTest, PathWithoutADosFormIsReportedAndLeftUntouched) {
+    // 120 characters and more as a DOS path; and a name holding a backslash.
+    const std::string deep = files / std::string(100, 'd');
+    MakeDir(deep);
+    const std::string tooLong = deep + "/letter.txt";
+    WriteFile(tooLong, "long");
+    const std::string backslash = files / "a\\b.txt";
+    WriteFile(backslash, "slash");
+
+    for (const std::string& path : {tooLong, backslash}) {
+        SCOPED_TRACE(path);
+        const Run run = Wipe({"--level", "topsecret", path});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(path + ": cannot be named as a DOS path"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find("File NOT Deleted"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadFile(tooLong), "long");
+    EXPECT_EQ(ReadFile(backslash), "slash");
+    EXPECT_EQ(Entries(deep).size(), 1u);
+}
+
+}  // namespace
