@@ -1,0 +1,46 @@
+// The calendar time and the current date, with the test seam for the clock.
+
+#include <ctime>
+#include <functional>
+
+#include "host/kernel.h"
+#include "host/testing.h"
+
+namespace host {
+namespace {
+
+std::function<LONG()>& Clock() {
+    static std::function<LONG()> clock;
+    return clock;
+}
+
+}  // namespace
+
+LONG DosTime() {
+    if (Clock()) {
+        return Clock()();
+    }
+    return static_cast<LONG>(std::time(nullptr));
+}
+
+void DosGetDate(DosDate* date) {
+    if (date == nullptr) {
+        return;
+    }
+    std::time_t now = static_cast<std::time_t>(DosTime());
+    struct tm local {};
+    if (localtime_r(&now, &local) == nullptr) {
+        *date = DosDate{1980, 1, 1};
+        return;
+    }
+    date->year = static_cast<WORD>(local.tm_year + 1900);
+    date->month = static_cast<BYTE>(local.tm_mon + 1);
+    date->day = static_cast<BYTE>(local.tm_mday);
+}
+
+namespace testing {
+
+void SetClock(std::function<LONG()> clock) { Clock() = std::move(clock); }
+
+}  // namespace testing
+}  // namespace host

@@ -1,0 +1,34 @@
+// Internals shared by the host's file and system services (not for the
+// program). May be included by the host's own tests.
+#pragma once
+
+#include <string>
+
+namespace host::core {
+
+// A DOS path resolved against the drive table.
+struct ResolvedPath {
+    char drive = 0;        // 'A' to 'Z'
+    std::string hostPath;  // the host file it names
+    std::string dosPath;   // the full DOS path ("C:\DOCS\LETTER.TXT")
+};
+
+// Resolves a DOS path (absolute, relative, with or without a drive). False
+// for a path that is too long, an unmapped drive or a name without host form.
+bool ResolveDosPath(const char* dosPath, ResolvedPath& out);
+
+// The directory part of a host path ("/a/b" -> "/a", "/a" -> "/").
+std::string HostParent(const std::string& hostPath);
+
+// The current drive letter ('A' to 'Z').
+char CurrentDrive();
+
+}  // namespace host::core
+
+namespace host::testing {
+
+// Makes DosRename take its second way (link, then unlink), as on a file
+// system that refuses the no-replace rename. For the host's own tests.
+void ForceRenameFallback(bool on);
+
+}  // namespace host::testing

@@ -1,0 +1,175 @@
+// MS-DOS services that the run-time library gives: rename, allocation
+// information of a drive, and the path splitter.
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "host/core_internal.h"
+#include "host/drives.h"
+#include "host/kernel.h"
+#include "host/testing.h"
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace host {
+namespace {
+
+bool g_forceRenameFallback = false;
+
+struct AllocOverride {
+    int sectorsPerCluster = 0;  // 0: no override
+    int bytesPerSector = 0;
+};
+AllocOverride g_allocOverride[26];
+
+// Rename that never replaces an existing entry. 0, or -1 with errno set.
+int RenameNoReplace(const char* from, const char* to) {
+#ifdef SYS_renameat2
+    if (!g_forceRenameFallback) {
+        long r = syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+        if (r == 0) {
+            return 0;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            return -1;
+        }
+    }
+#endif
+    // A second name first (refused when the new name is taken), then the
+    // old name goes.
+    if (link(from, to) != 0) {
+        return -1;
+    }
+    if (unlink(from) != 0) {
+        int saved = errno;
+        unlink(to);
+        errno = saved;
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int DosRename(const char* oldPath, const char* newPath) {
+    core::ResolvedPath from;
+    core::ResolvedPath to;
+    if (!core::ResolveDosPath(oldPath, from) || !core::ResolveDosPath(newPath, to)) {
+        return -1;
+    }
+    if (from.drive != to.drive) {
+        return -1;
+    }
+    struct stat st;
+    if (lstat(from.hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return -1;
+    }
+    return RenameNoReplace(from.hostPath.c_str(), to.hostPath.c_str()) == 0 ? 0 : -1;
+}
+
+int DosGetAllocInfo(int drive, DosDiskInfo* info) {
+    if (info == nullptr) {
+        return -1;
+    }
+    *info = DosDiskInfo{0, 0, 0, 0};
+    int index = drive == 0 ? core::CurrentDrive() - 'A' : drive - 1;
+    if (index < 0 || index >= 26) {
+        return -1;
+    }
+    const AllocOverride& forced = g_allocOverride[index];
+    if (forced.sectorsPerCluster > 0) {
+        info->sectorsPerCluster = static_cast<BYTE>(forced.sectorsPerCluster);
+        info->bytesPerSector = static_cast<WORD>(forced.bytesPerSector);
+        info->clusters = 0xFFFF;
+        info->media = 0xF8;
+        return 0;
+    }
+    char root[4] = {static_cast<char>('A' + index), ':', '\\', '\0'};
+    std::string hostRoot;
+    if (!HostPathFromDos(root, hostRoot)) {
+        return -1;
+    }
+    struct statvfs vfs;
+    if (statvfs(hostRoot.c_str(), &vfs) != 0) {
+        return -1;
+    }
+    unsigned long sectors = vfs.f_bsize / 512;
+    if (sectors < 1) {
+        sectors = 1;
+    }
+    if (sectors > 128) {
+        sectors = 128;
+    }
+    unsigned long long unit = 512ull * sectors;
+    unsigned long long bytes = static_cast<unsigned long long>(vfs.f_blocks) *
+                               (vfs.f_frsize != 0 ? vfs.f_frsize : vfs.f_bsize);
+    unsigned long long clusters = bytes / unit;
+    info->sectorsPerCluster = static_cast<BYTE>(sectors);
+    info->bytesPerSector = 512;
+    info->clusters = static_cast<WORD>(clusters > 0xFFFF ? 0xFFFF : clusters);
+    info->media = 0xF8;  // fixed disk
+    return 0;
+}
+
+void DosSplitPath(const char* path, DosPathParts* parts) {
+    if (parts == nullptr) {
+        return;
+    }
+    std::memset(parts, 0, sizeof *parts);
+    if (path == nullptr) {
+        return;
+    }
+    while (*path == ' ') {
+        ++path;
+    }
+    std::string text(path, strnlen(path, 80));
+    std::size_t at = 0;
+    if (text.size() >= 2 && text[1] == ':') {
+        std::memcpy(parts->drive, text.data(), 2);
+        at = 2;
+    }
+    std::size_t lastSep = text.find_last_of("\\/");
+    std::size_t nameStart = at;
+    if (lastSep != std::string::npos && lastSep >= at) {
+        std::size_t dirLength = lastSep + 1 - at;
+        std::size_t keep = dirLength < 65 ? dirLength : 65;
+        std::memcpy(parts->dir, text.data() + at, keep);
+        nameStart = lastSep + 1;
+    }
+    std::string last = text.substr(nameStart);
+    std::size_t dot = last.find_last_of('.');
+    std::string name = dot == std::string::npos ? last : last.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : last.substr(dot);
+    std::memcpy(parts->name, name.data(), name.size() < 8 ? name.size() : 8);
+    std::memcpy(parts->ext, ext.data(), ext.size() < 4 ? ext.size() : 4);
+}
+
+namespace testing {
+
+void SetAllocInfo(char letter, int sectorsPerCluster, int bytesPerSector) {
+    int index = -1;
+    if (letter >= 'a' && letter <= 'z') {
+        index = letter - 'a';
+    } else if (letter >= 'A' && letter <= 'Z') {
+        index = letter - 'A';
+    }
+    if (index < 0) {
+        return;
+    }
+    g_allocOverride[index].sectorsPerCluster = sectorsPerCluster > 0 ? sectorsPerCluster : 0;
+    g_allocOverride[index].bytesPerSector = bytesPerSector;
+}
+
+void ForceRenameFallback(bool on) { g_forceRenameFallback = on; }
+
+}  // namespace testing
+}  // namespace host

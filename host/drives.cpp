@@ -1,0 +1,335 @@
+// MS-DOS drives over host directories. Each mapped drive letter names a host
+// directory; each drive keeps its own current directory, as DOS does, and one
+// drive is current. Paths are resolved lexically: "." and ".." never look at
+// the disk and never climb above the drive's root, and no link is followed.
+
+#include "host/drives.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/core_internal.h"
+
+namespace host {
+namespace {
+
+using Components = std::vector<std::string>;
+
+struct Drive {
+    std::string directory;  // host directory, lexically normal; empty: unmapped
+    Components components;  // the same, split
+    Components current;     // current directory below the root
+};
+
+struct DriveTable {
+    Drive drives[26];
+    int current = 2;  // C:
+    DriveTable() { Reset(); }
+    void Reset() {
+        for (Drive& d : drives) {
+            d = Drive{};
+        }
+        drives[2].directory = "/";
+        current = 2;
+    }
+};
+
+DriveTable& Table() {
+    static DriveTable table;
+    return table;
+}
+
+int DriveIndex(char letter) {
+    if (letter >= 'a' && letter <= 'z') {
+        return letter - 'a';
+    }
+    if (letter >= 'A' && letter <= 'Z') {
+        return letter - 'A';
+    }
+    return -1;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Splits an absolute or relative host path on "/" and applies "." and ".."
+// lexically onto `into`.
+void ApplyHostComponents(const std::string& path, Components& into) {
+    std::size_t i = 0;
+    while (i <= path.size()) {
+        std::size_t end = path.find('/', i);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        std::string part = path.substr(i, end - i);
+        if (part.empty() || part == ".") {
+            // nothing
+        } else if (part == "..") {
+            if (!into.empty()) {
+                into.pop_back();
+            }
+        } else {
+            into.push_back(part);
+        }
+        i = end + 1;
+    }
+}
+
+// The host path as absolute, lexically normal components.
+bool AbsoluteHostComponents(const std::string& hostPath, Components& out) {
+    out.clear();
+    if (hostPath.empty()) {
+        return false;
+    }
+    if (hostPath[0] != '/') {
+        std::vector<char> buffer(4096);
+        while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+            if (errno != ERANGE || buffer.size() > (1u << 20)) {
+                return false;
+            }
+            buffer.resize(buffer.size() * 2);
+        }
+        ApplyHostComponents(buffer.data(), out);
+    }
+    ApplyHostComponents(hostPath, out);
+    return true;
+}
+
+std::string JoinHost(const Components& parts) {
+    if (parts.empty()) {
+        return "/";
+    }
+    std::string s;
+    for (const std::string& p : parts) {
+        s += '/';
+        s += p;
+    }
+    return s;
+}
+
+std::string JoinDos(char letter, const Components& parts) {
+    std::string s(1, letter);
+    s += ":\\";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            s += '\\';
+        }
+        s += parts[i];
+    }
+    return s;
+}
+
+// Resolves a DOS path to its drive and the components below the drive's root.
+bool ResolveComponents(const char* dosPath, int& driveIndex, Components& parts) {
+    if (dosPath == nullptr) {
+        return false;
+    }
+    std::size_t length = std::strlen(dosPath);
+    if (length > static_cast<std::size_t>(kMaxDosPath)) {
+        return false;
+    }
+    DriveTable& table = Table();
+    const char* rest = dosPath;
+    driveIndex = table.current;
+    if (length >= 2 && dosPath[1] == ':') {
+        driveIndex = DriveIndex(dosPath[0]);
+        if (driveIndex < 0) {
+            return false;
+        }
+        rest = dosPath + 2;
+    }
+    const Drive& drive = table.drives[driveIndex];
+    if (drive.directory.empty()) {
+        return false;
+    }
+    if (IsSeparator(*rest)) {
+        parts.clear();
+    } else {
+        parts = drive.current;
+    }
+    const char* p = rest;
+    while (*p != '\0') {
+        while (IsSeparator(*p)) {
+            ++p;
+        }
+        const char* start = p;
+        while (*p != '\0' && !IsSeparator(*p)) {
+            ++p;
+        }
+        std::string part(start, p);
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+            continue;
+        }
+        if (part.find(':') != std::string::npos) {
+            return false;  // a DOS name never holds a colon
+        }
+        parts.push_back(part);
+    }
+    return true;
+}
+
+std::string HostPathOf(const Drive& drive, const Components& parts) {
+    std::string s = drive.directory;
+    for (const std::string& p : parts) {
+        if (s.empty() || s.back() != '/') {
+            s += '/';
+        }
+        s += p;
+    }
+    return s;
+}
+
+}  // namespace
+
+void MapDrive(char letter, const std::string& hostDirectory) {
+    int index = DriveIndex(letter);
+    if (index < 0) {
+        return;
+    }
+    Drive& drive = Table().drives[index];
+    drive = Drive{};
+    if (hostDirectory.empty()) {
+        return;
+    }
+    Components parts;
+    if (!AbsoluteHostComponents(hostDirectory, parts)) {
+        return;
+    }
+    drive.directory = JoinHost(parts);
+    drive.components = parts;
+}
+
+void ResetDrives() { Table().Reset(); }
+
+std::string MappedDrives() {
+    std::string letters;
+    const DriveTable& table = Table();
+    for (int i = 0; i < 26; ++i) {
+        if (!table.drives[i].directory.empty()) {
+            letters += static_cast<char>('A' + i);
+        }
+    }
+    return letters;
+}
+
+bool HostPathFromDos(const char* dosPath, std::string& hostPath) {
+    core::ResolvedPath resolved;
+    if (!core::ResolveDosPath(dosPath, resolved)) {
+        return false;
+    }
+    hostPath = resolved.hostPath;
+    return true;
+}
+
+bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size) {
+    if (dosPath == nullptr || size <= 0) {
+        return false;
+    }
+    Components parts;
+    if (!AbsoluteHostComponents(hostPath, parts)) {
+        return false;
+    }
+    const DriveTable& table = Table();
+    int best = -1;
+    // Longest matching drive directory; the current drive wins a tie, then
+    // the first letter.
+    for (int pass = 0; pass < 27; ++pass) {
+        int i = pass == 0 ? table.current : pass - 1;
+        const Drive& drive = table.drives[i];
+        if (drive.directory.empty() || drive.components.size() > parts.size()) {
+            continue;
+        }
+        bool match = true;
+        for (std::size_t k = 0; k < drive.components.size() && match; ++k) {
+            match = drive.components[k] == parts[k];
+        }
+        if (match && (best < 0 || drive.components.size() >
+                                      table.drives[best].components.size())) {
+            best = i;
+        }
+    }
+    if (best < 0) {
+        return false;
+    }
+    Components below(parts.begin() + static_cast<long>(table.drives[best].components.size()),
+                     parts.end());
+    for (const std::string& p : below) {
+        if (p.find('\\') != std::string::npos || p.find(':') != std::string::npos) {
+            return false;
+        }
+    }
+    std::string dos = JoinDos(static_cast<char>('A' + best), below);
+    if (dos.size() + 1 > static_cast<std::size_t>(size)) {
+        return false;
+    }
+    std::memcpy(dosPath, dos.c_str(), dos.size() + 1);
+    return true;
+}
+
+std::string CurrentDosDirectory() {
+    const DriveTable& table = Table();
+    return JoinDos(static_cast<char>('A' + table.current),
+                   table.drives[table.current].current);
+}
+
+bool SetCurrentDosDirectory(const char* dosPath) {
+    int index = 0;
+    Components parts;
+    if (!ResolveComponents(dosPath, index, parts)) {
+        return false;
+    }
+    DriveTable& table = Table();
+    std::string host = HostPathOf(table.drives[index], parts);
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return false;
+    }
+    if (faccessat(AT_FDCWD, host.c_str(), X_OK, AT_EACCESS) != 0) {
+        return false;
+    }
+    table.current = index;
+    table.drives[index].current = parts;
+    return true;
+}
+
+namespace core {
+
+bool ResolveDosPath(const char* dosPath, ResolvedPath& out) {
+    int index = 0;
+    Components parts;
+    if (!ResolveComponents(dosPath, index, parts)) {
+        return false;
+    }
+    const Drive& drive = Table().drives[index];
+    out.drive = static_cast<char>('A' + index);
+    out.hostPath = HostPathOf(drive, parts);
+    out.dosPath = JoinDos(out.drive, parts);
+    return true;
+}
+
+std::string HostParent(const std::string& hostPath) {
+    std::size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return hostPath.substr(0, slash);
+}
+
+char CurrentDrive() { return static_cast<char>('A' + Table().current); }
+
+}  // namespace core
+}  // namespace host

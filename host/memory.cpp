@@ -1,0 +1,98 @@
+// Global memory (handles onto blocks) and the run-time heap, with the test
+// seams that make allocations fail.
+
+#include <cstdlib>
+#include <map>
+
+#include "host/kernel.h"
+#include "host/testing.h"
+
+namespace host {
+namespace {
+
+struct Block {
+    void* memory = nullptr;
+    int locks = 0;
+};
+
+std::map<HGLOBAL, Block>& Blocks() {
+    static std::map<HGLOBAL, Block> blocks;
+    return blocks;
+}
+
+HGLOBAL g_nextHandle = 1;
+int g_failGlobal = 0;
+int g_failHeap = 0;
+
+Block* Find(HGLOBAL mem) {
+    auto it = Blocks().find(mem);
+    return it == Blocks().end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
+    if (g_failGlobal > 0) {
+        --g_failGlobal;
+        return 0;
+    }
+    std::size_t size = bytes == 0 ? 1 : bytes;
+    void* memory = (flags & GMEM_ZEROINIT) != 0 ? std::calloc(1, size) : std::malloc(size);
+    if (memory == nullptr) {
+        return 0;
+    }
+    // Handles are not reused soon, so that a stale one fails.
+    HGLOBAL handle = g_nextHandle;
+    while (handle == 0 || Blocks().count(handle) != 0) {
+        ++handle;
+    }
+    g_nextHandle = handle + 1;
+    Blocks()[handle] = Block{memory, 0};
+    return handle;
+}
+
+void* GlobalLock(HGLOBAL mem) {
+    Block* block = Find(mem);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    ++block->locks;
+    return block->memory;
+}
+
+BOOL GlobalUnlock(HGLOBAL mem) {
+    Block* block = Find(mem);
+    if (block == nullptr || block->locks == 0) {
+        return 0;
+    }
+    --block->locks;
+    return block->locks > 0 ? 1 : 0;
+}
+
+HGLOBAL GlobalFree(HGLOBAL mem) {
+    auto it = Blocks().find(mem);
+    if (it == Blocks().end()) {
+        return mem;
+    }
+    std::free(it->second.memory);
+    Blocks().erase(it);
+    return 0;
+}
+
+void* HeapAllocate(std::size_t bytes) {
+    if (g_failHeap > 0) {
+        --g_failHeap;
+        return nullptr;
+    }
+    return std::malloc(bytes == 0 ? 1 : bytes);
+}
+
+void HeapRelease(void* block) { std::free(block); }
+
+namespace testing {
+
+void FailGlobalAllocs(int n) { g_failGlobal = n > 0 ? n : 0; }
+void FailHeapAllocs(int n) { g_failHeap = n > 0 ? n : 0; }
+
+}  // namespace testing
+}  // namespace host
