@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
-struct Run {
+struct Result {
     int status = -1;
     std::string out;
     std::string err;
@@ -34,10 +34,10 @@ class CompanionTest : public ::testing::Test {
 protected:
     // Runs tirvane-wipe with the arguments, in directory `cwd` (default: the
     // files directory), with XDG_CONFIG_HOME pointing at `config`.
-    Run Wipe(const std::vector<std::string>& args, const std::string& cwd = "") {
+    Result Wipe(const std::vector<std::string>& args, const std::string& cwd = "") {
         const std::string outPath = logs / "out";
         const std::string errPath = logs / "err";
-        Run run;
+        Result run;
         const pid_t child = fork();
         if (child == 0) {
             const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -97,7 +97,7 @@ protected:
 // ---- Usage ----------------------------------------------------------------
 
 TEST_F(CompanionTest, HelpExplainsOptionsAndExitStatus) {
-    const Run run = Wipe({"--help"});
+    const Result run = Wipe({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     for (const char* word : {"Usage: tirvane-wipe", "--level", "confidential", "secret",
@@ -120,7 +120,7 @@ TEST_F(CompanionTest, BadUsageTouchesNothingAndExitsWithTwo) {
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
-        const Run run = Wipe(args);
+        const Result run = Wipe(args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find("tirvane-wipe: "), std::string::npos) << run.err;
@@ -133,7 +133,7 @@ TEST_F(CompanionTest, BadUsageTouchesNothingAndExitsWithTwo) {
 
 TEST_F(CompanionTest, TopSecretWithGrowthOverwritesAndLeavesNothing) {
     const std::string path = MakeWatched("letter.txt", 1000);
-    const Run run = Wipe({"--level", "topsecret", "--grow", "--doublespace", "C", path});
+    const Result run = Wipe({"--level", "topsecret", "--grow", "--doublespace", "C", path});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_FALSE(Exists(path));
@@ -153,7 +153,7 @@ TEST_F(CompanionTest, EachLevelRemovesTheFileAndOverwritesFromSecretOn) {
                           Case{"TopSecret", true}}) {
         SCOPED_TRACE(c.level);
         const std::string path = MakeWatched(std::string(c.level) + ".doc", 700);
-        const Run run = Wipe({"-q", "--level=" + std::string(c.level), path});
+        const Result run = Wipe({"-q", "--level=" + std::string(c.level), path});
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         EXPECT_FALSE(Exists(path));
@@ -173,7 +173,7 @@ TEST_F(CompanionTest, RelativePathsAreTakenFromTheCurrentDirectory) {
     WriteFile(files / "sub/one.txt", "1");
     WriteFile(files / "two.txt", "2");
     WriteFile(links / "one.txt", "same name elsewhere");
-    const Run run = Wipe({"-q", "one.txt", "../two.txt"}, files / "sub");
+    const Result run = Wipe({"-q", "one.txt", "../two.txt"}, files / "sub");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_FALSE(Exists(files / "sub/one.txt"));
     EXPECT_FALSE(Exists(files / "two.txt"));
@@ -185,7 +185,7 @@ TEST_F(CompanionTest, RelativePathsAreTakenFromTheCurrentDirectory) {
 TEST_F(CompanionTest, ConfidentialIsNoticedOnceUnlessQuiet) {
     WriteFile(files / "a", "a");
     WriteFile(files / "b", "b");
-    Run run = Wipe({"a", "b"});
+    Result run = Wipe({"a", "b"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     const auto first = run.err.find(kNotice);
@@ -211,7 +211,7 @@ TEST_F(CompanionTest, ConfidentialIsNoticedOnceUnlessQuiet) {
 TEST_F(CompanionTest, SettingsFileIsUsedWhenNoOptionIsGiven) {
     WriteIni("SecurityLevel=Secret\nBy512ByteSize=yes\nDoubleSpaceDrives=c\n");
     const std::string path = MakeWatched("report.txt", 1000);
-    const Run run = Wipe({path});
+    const Result run = Wipe({path});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");  // Secret: no notice
     EXPECT_FALSE(Exists(path));
@@ -225,7 +225,7 @@ TEST_F(CompanionTest, OptionsOverrideTheSettingsFileForOneRun) {
         "SecurityLevel=TopSecret\nBy512ByteSize=Yes\nDoubleSpaceDrives=E\n";
     WriteIni(ini);
     std::string path = MakeWatched("plain.txt", 1000);
-    Run run = Wipe({"--level", "confidential", "--no-grow", path});
+    Result run = Wipe({"--level", "confidential", "--no-grow", path});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find(kNotice), std::string::npos) << run.err;
     EXPECT_FALSE(Exists(path));
@@ -259,7 +259,7 @@ TEST_F(CompanionTest, FileThatCannotBeWipedIsReportedAndLeft) {
     for (const char* name : {"missing.txt", "readonly.txt", "folder", "link.txt"}) {
         SCOPED_TRACE(name);
         WriteFile(files / "good.txt", "good");
-        const Run run = Wipe({"-q", "good.txt", name});
+        const Result run = Wipe({"-q", "good.txt", name});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("File NOT Deleted"), std::string::npos) << run.err;
         EXPECT_FALSE(Exists(files / "good.txt"));  // the other file is still wiped
@@ -281,7 +281,7 @@ TEST_F(CompanionTest, PathWithoutADosFormIsReportedAndLeftUntouched) {
 
     for (const std::string& path : {tooLong, backslash}) {
         SCOPED_TRACE(path);
-        const Run run = Wipe({"--level", "topsecret", path});
+        const Result run = Wipe({"--level", "topsecret", path});
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find(path + ": cannot be named as a DOS path"), std::string::npos)
             << run.err;
@@ -290,6 +290,23 @@ TEST_F(CompanionTest, PathWithoutADosFormIsReportedAndLeftUntouched) {
     EXPECT_EQ(ReadFile(tooLong), "long");
     EXPECT_EQ(ReadFile(backslash), "slash");
     EXPECT_EQ(Entries(deep).size(), 1u);
+}
+
+TEST_F(CompanionTest, DotDotBehindALinkedDirectoryTouchesNeitherFile) {
+    // a/jump/../target.txt is b/deep/target.txt for the system, while the
+    // name alone would say a/target.txt.
+    MakeDir(files / "a");
+    MakeDir(files / "b/deep/sub");
+    WriteFile(files / "a/target.txt", "not this one");
+    WriteFile(files / "b/deep/target.txt", "the one named");
+    ASSERT_EQ(symlink((files / "b/deep/sub").c_str(), (files / "a/jump").c_str()), 0);
+
+    const Result run = Wipe({"-q", "--level", "secret", "a/jump/../target.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("a/jump/../target.txt: its DOS path"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFile(files / "a/target.txt"), "not this one");
+    EXPECT_EQ(ReadFile(files / "b/deep/target.txt"), "the one named");
 }
 
 }  // namespace

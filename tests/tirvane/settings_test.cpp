@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "host/kernel.h"
-#include "testsupport.h"
+#include "support/testsupport.h"
 #include "tirvane/tirvane.h"
 
 namespace {
@@ -18,6 +18,10 @@ using testsupport::WriteFile;
 
 class SettingsTest : public testsupport::HostFixture {
 protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        AppSettings = Settings{};  // as at the start of a run
+    }
     void WriteIni(const std::string& text) {
         MakeDir(config / "tirvane");
         WriteFile(IniPath(), text);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testsupport.h"
+#include "support/testsupport.h"
 #include "tirvane/tirvane.h"
 
 namespace {
@@ -15,6 +15,10 @@ using testsupport::WriteFile;
 
 class Settings3xTest : public testsupport::HostFixture {
 protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        AppSettings = Settings{};  // as at the start of a run
+    }
     void WriteIni(const std::string& text) {
         MakeDir(config / "tirvane");
         WriteFile(IniPath(), text);
