@@ -1,0 +1,477 @@
+// Files over DOS paths: handles, reads and writes, the commit on close, the
+// never-replacing rename, read-only files, regular files only, deletable
+// files, stamps, sizes and streams.
+
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <unistd.h>
+
+#include "host/core_internal.h"
+#include "host/drives.h"
+#include "host/kernel.h"
+#include "host/testing.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using testsupport::Exists;
+using testsupport::HostFixture;
+using testsupport::MakeDir;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+constexpr host::WORD kDenied = 5;
+
+class FilesTest : public HostFixture {
+protected:
+    void TearDown() override {
+        host::testing::ForceRenameFallback(false);
+        HostFixture::TearDown();
+    }
+    host::HFILE Open(const char* dos, host::UINT style) {
+        return host::OpenFile(dos, &of, style);
+    }
+    host::OFSTRUCT of{};
+};
+
+TEST_F(FilesTest, ReadSeekWriteAndCloseThroughAHandle) {
+    MakeDir(OnC("DOCS"));
+    WriteFile(OnC("DOCS/Letter.txt"), "hello world");
+    ASSERT_TRUE(host::SetCurrentDosDirectory("C:\\DOCS"));
+
+    host::HFILE h = Open("Letter.txt", host::OF_READWRITE);
+    ASSERT_GE(h, 5);
+    EXPECT_STREQ(of.szPathName, "C:\\DOCS\\Letter.txt");
+    EXPECT_EQ(of.nErrCode, 0);
+    EXPECT_EQ(host::testing::OpenHandles(), 1);
+
+    char buffer[32] = {};
+    EXPECT_EQ(host::_lread(h, buffer, 5), 5);
+    EXPECT_STREQ(buffer, "hello");
+    EXPECT_EQ(host::DosFileLength(h), 11);
+    EXPECT_EQ(host::_llseek(h, 0, 1), 5);  // the length left the position alone
+    EXPECT_EQ(host::_llseek(h, 0, 0), 0);
+    EXPECT_EQ(host::_lwrite(h, "HELLO", 5), 5);
+    EXPECT_EQ(host::_llseek(h, -2, 2), 9);
+    EXPECT_EQ(host::_lread(h, buffer, sizeof buffer), 2);  // fewer at the end
+    EXPECT_EQ(host::_lread(h, buffer, sizeof buffer), 0);
+    EXPECT_EQ(host::_llseek(h, -1, 0), -1);
+    EXPECT_EQ(host::_llseek(h, 0, 7), -1);
+    EXPECT_EQ(host::_lclose(h), 0);
+    EXPECT_EQ(host::testing::OpenHandles(), 0);
+    EXPECT_EQ(ReadFile(OnC("DOCS/Letter.txt")), "HELLO world");
+
+    // Names are taken as written: another letter case is another file.
+    EXPECT_EQ(Open("LETTER.TXT", host::OF_READ), host::HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, 2);
+}
+
+TEST_F(FilesTest, HandlesAreSmallNumbersAndBadOnesFailCleanly) {
+    WriteFile(OnC("A"), "a");
+    host::HFILE first = Open("C:\\A", host::OF_READ);
+    host::HFILE second = Open("C:\\A", host::OF_READ);
+    EXPECT_EQ(first, 5);
+    EXPECT_EQ(second, 6);
+    EXPECT_EQ(host::_lclose(first), 0);
+    EXPECT_EQ(Open("C:\\A", host::OF_READ), 5);  // freed numbers come back
+    EXPECT_EQ(host::testing::OpenHandles(), 2);
+
+    char buffer[4];
+    host::WORD time = 0;
+    host::WORD date = 0;
+    for (host::HFILE bad : {host::HFILE_ERROR, 0, 4, 7, 1000}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(host::_lread(bad, buffer, 1), -1);
+        EXPECT_EQ(host::_lwrite(bad, "x", 1), -1);
+        EXPECT_EQ(host::_llseek(bad, 0, 0), -1);
+        EXPECT_EQ(host::DosFileLength(bad), -1);
+        EXPECT_EQ(host::DosChangeSize(bad, 0), -1);
+        EXPECT_EQ(host::DosGetFTime(bad, &time, &date), -1);
+        EXPECT_EQ(host::DosSetFTime(bad, 0, 0x21), -1);
+        EXPECT_EQ(host::_lclose(bad), host::HFILE_ERROR);
+    }
+    EXPECT_EQ(host::_lclose(5), 0);
+    EXPECT_EQ(host::_lclose(5), host::HFILE_ERROR);  // closed twice
+    EXPECT_EQ(host::_lclose(6), 0);
+    EXPECT_EQ(ReadFile(OnC("A")), "a");
+}
+
+TEST_F(FilesTest, ExistDeleteAndMissingFiles) {
+    WriteFile(OnC("A"), "a");
+    EXPECT_GE(Open("C:\\A", host::OF_EXIST), 0);
+    EXPECT_EQ(host::testing::OpenHandles(), 0);
+    EXPECT_EQ(Open("C:\\MISSING", host::OF_EXIST), host::HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, 2);
+    EXPECT_EQ(Open("C:\\NODIR\\A", host::OF_READ), host::HFILE_ERROR);
+    EXPECT_EQ(Open("Q:\\A", host::OF_READ), host::HFILE_ERROR);
+    EXPECT_STREQ(of.szPathName, "Q:\\A");
+
+    EXPECT_GE(Open("C:\\A", host::OF_DELETE), 0);
+    EXPECT_FALSE(Exists(OnC("A")));
+    EXPECT_EQ(Open("C:\\A", host::OF_DELETE), host::HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, 2);
+
+    // A path too long for DOS is refused, and cut to fit the record.
+    std::string deep = "C:\\" + std::string(130, 'D');
+    EXPECT_EQ(Open(deep.c_str(), host::OF_READ), host::HFILE_ERROR);
+    EXPECT_EQ(std::string(of.szPathName), deep.substr(0, 127));
+}
+
+TEST_F(FilesTest, WritesOfNothingAndFailingWrites) {
+    WriteFile(OnC("A"), "0123456789");
+    host::HFILE h = Open("C:\\A", host::OF_READWRITE);
+    ASSERT_GE(h, 5);
+    host::_llseek(h, 3, 0);
+    EXPECT_EQ(host::_lwrite(h, "", 0), 0);  // neither cuts nor writes
+    EXPECT_EQ(host::DosFileLength(h), 10);
+
+    host::testing::FailWritesAfter(1);
+    EXPECT_EQ(host::_lwrite(h, "abc", 3), 3);
+    EXPECT_EQ(host::_lwrite(h, "def", 3), -1);
+    EXPECT_EQ(host::_lwrite(h, "ghi", 3), -1);
+    host::testing::FailWritesAfter(-1);
+    EXPECT_EQ(host::_lwrite(h, "JK", 2), 2);
+    EXPECT_EQ(host::_lclose(h), 0);
+    EXPECT_EQ(ReadFile(OnC("A")), "012abcJK89");
+}
+
+// a. Whatever went through a handle reaches the device before its close
+// returns, so that a delete right after it cannot leave the old contents on
+// the disk with only the new ones in the cache.
+TEST_F(FilesTest, CloseCommitsWhatWasWrittenOrResized) {
+    WriteFile(OnC("A"), std::string(1000, 'x'));
+    struct Case {
+        const char* what;
+        host::UINT style;
+        std::function<void(host::HFILE)> act;
+        int commits;
+    };
+    const std::vector<Case> cases = {
+        {"read only", host::OF_READ, [](host::HFILE h) { char b[8]; host::_lread(h, b, 8); }, 0},
+        {"opened for writing, nothing written", host::OF_READWRITE, [](host::HFILE) {}, 0},
+        {"empty write", host::OF_READWRITE, [](host::HFILE h) { host::_lwrite(h, "", 0); }, 0},
+        {"written", host::OF_READWRITE, [](host::HFILE h) { host::_lwrite(h, "yy", 2); }, 1},
+        {"written, write only", host::OF_WRITE, [](host::HFILE h) { host::_lwrite(h, "z", 1); }, 1},
+        {"grown", host::OF_READWRITE, [](host::HFILE h) { host::DosChangeSize(h, 1536); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int before = host::testing::Commits();
+        host::HFILE h = Open("C:\\A", c.style);
+        ASSERT_GE(h, 5);
+        c.act(h);
+        int inBetween = host::testing::Commits();
+        EXPECT_EQ(host::_lclose(h), 0);
+        EXPECT_EQ(inBetween, before);  // at the close, not before
+        EXPECT_EQ(host::testing::Commits() - before, c.commits);
+    }
+    EXPECT_EQ(ReadFile(OnC("A")), "zy" + std::string(998, 'x') + std::string(536, '\0'));
+}
+
+TEST_F(FilesTest, SizeChangesGrowWithZerosAndCut) {
+    WriteFile(OnC("A"), "abcdef");
+    host::HFILE h = Open("C:\\A", host::OF_READWRITE);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(host::DosChangeSize(h, 10), 0);
+    EXPECT_EQ(host::DosFileLength(h), 10);
+    EXPECT_EQ(host::DosChangeSize(h, -1), -1);
+    EXPECT_EQ(host::_lclose(h), 0);
+    EXPECT_EQ(ReadFile(OnC("A")), std::string("abcdef\0\0\0\0", 10));
+    h = Open("C:\\A", host::OF_READWRITE);
+    EXPECT_EQ(host::DosChangeSize(h, 2), 0);
+    EXPECT_EQ(host::_lclose(h), 0);
+    EXPECT_EQ(ReadFile(OnC("A")), "ab");
+}
+
+// b. A rename never replaces: the file that holds the new name keeps it and
+// its contents, on both ways that the rename can take.
+class RenameTest : public FilesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RenameTest, NeverReplacesAndRenamesOnlyRegularFilesOnOneDrive) {
+    host::testing::ForceRenameFallback(GetParam());
+    MakeDir(OnC("DOCS"));
+    WriteFile(OnC("DOCS/LETTER.TXT"), "secret");
+    WriteFile(OnC("DOCS/TAKEN.TXT"), "keep me");
+
+    EXPECT_EQ(host::DosRename("C:\\DOCS\\LETTER.TXT", "C:\\DOCS\\TAKEN.TXT"), -1);
+    EXPECT_EQ(ReadFile(OnC("DOCS/LETTER.TXT")), "secret");
+    EXPECT_EQ(ReadFile(OnC("DOCS/TAKEN.TXT")), "keep me");
+
+    MakeDir(OnC("DOCS/ADIR.XYZ"));
+    EXPECT_EQ(host::DosRename("C:\\DOCS\\LETTER.TXT", "C:\\DOCS\\ADIR.XYZ"), -1);
+    EXPECT_EQ(ReadFile(OnC("DOCS/LETTER.TXT")), "secret");
+
+    EXPECT_EQ(host::DosRename("C:\\DOCS\\LETTER.TXT", "C:\\DOCS\\ABCDEFGH.IJK"), 0);
+    EXPECT_FALSE(Exists(OnC("DOCS/LETTER.TXT")));
+    EXPECT_EQ(ReadFile(OnC("DOCS/ABCDEFGH.IJK")), "secret");
+
+    // Not a regular file, not on one drive, not there.
+    ASSERT_EQ(symlink("TAKEN.TXT", OnC("DOCS/LINK").c_str()), 0);
+    TempDir other;
+    host::MapDrive('D', other.path());
+    EXPECT_EQ(host::DosRename("C:\\DOCS\\LINK", "C:\\DOCS\\LINK2"), -1);
+    EXPECT_EQ(host::DosRename("C:\\DOCS\\ADIR.XYZ", "C:\\DOCS\\ADIR2"), -1);
+    EXPECT_EQ(host::DosRename("C:\\DOCS\\ABCDEFGH.IJK", "D:\\ABCDEFGH.IJK"), -1);
+    EXPECT_EQ(host::DosRename("C:\\DOCS\\MISSING", "C:\\DOCS\\OTHER"), -1);
+    EXPECT_TRUE(Exists(OnC("DOCS/LINK")));
+    EXPECT_FALSE(Exists(OnC("DOCS/LINK2")));
+    EXPECT_TRUE(Exists(OnC("DOCS/ADIR.XYZ")));
+    EXPECT_FALSE(Exists(other / "ABCDEFGH.IJK"));
+    EXPECT_EQ(ReadFile(OnC("DOCS/ABCDEFGH.IJK")), "secret");
+    EXPECT_EQ(ReadFile(OnC("DOCS/TAKEN.TXT")), "keep me");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, RenameTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "LinkThenUnlink" : "NoReplace"; });
+
+// c. A file without any write permission bit is read-only, also for root,
+// whom the system would let write.
+TEST_F(FilesTest, ReadOnlyFilesCannotBeOpenedForWriting) {
+    for (mode_t mode : {0444, 0400, 0555, 0}) {
+        SCOPED_TRACE(mode);
+        WriteFile(OnC("RO"), "precious");
+        ASSERT_EQ(chmod(OnC("RO").c_str(), mode), 0);
+        EXPECT_EQ(Open("C:\\RO", host::OF_READWRITE), host::HFILE_ERROR);
+        EXPECT_EQ(of.nErrCode, kDenied);
+        EXPECT_EQ(Open("C:\\RO", host::OF_WRITE), host::HFILE_ERROR);
+        EXPECT_EQ(Open("C:\\RO", host::OF_WRITE | host::OF_EXIST), host::HFILE_ERROR);
+        EXPECT_EQ(host::DosOpenStream("C:\\RO", "r+b"), nullptr);
+        EXPECT_EQ(host::DosOpenStream("C:\\RO", "wb"), nullptr);
+        EXPECT_EQ(host::DosOpenStream("C:\\RO", "ab"), nullptr);
+        ASSERT_EQ(chmod(OnC("RO").c_str(), 0600), 0);
+        EXPECT_EQ(ReadFile(OnC("RO")), "precious");
+        ASSERT_EQ(unlink(OnC("RO").c_str()), 0);
+    }
+    // Any write bit is enough, as long as the system lets us write.
+    WriteFile(OnC("RW"), "x");
+    ASSERT_EQ(chmod(OnC("RW").c_str(), 0600), 0);
+    host::HFILE h = Open("C:\\RW", host::OF_READWRITE);
+    EXPECT_GE(h, 5);
+    host::_lclose(h);
+}
+
+// d. Only regular files: a link, a directory, a device, a FIFO or a socket
+// under the name is never opened, written, renamed or deleted, and whatever
+// a link points to stays as it was.
+TEST_F(FilesTest, OnlyRegularFilesAreTouched) {
+    TempDir outside;
+    WriteFile(outside / "target", "not yours");
+    MakeDir(OnC("DIR"));
+    ASSERT_EQ(symlink((outside / "target").c_str(), OnC("LINK").c_str()), 0);
+    ASSERT_EQ(symlink((outside / "missing").c_str(), OnC("DANGLING").c_str()), 0);
+    ASSERT_EQ(symlink(OnC("DIR").c_str(), OnC("DIRLINK").c_str()), 0);
+    ASSERT_EQ(mkfifo(OnC("FIFO").c_str(), 0666), 0);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string sockPath = OnC("SOCK");
+    ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, sockPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    host::MapDrive('D', "/dev");
+
+    // A FIFO must not hang an open: give up loudly instead.
+    signal(SIGALRM, SIG_DFL);
+    alarm(20);
+    for (const char* name : {"C:\\LINK", "C:\\DANGLING", "C:\\DIRLINK", "C:\\DIR", "C:\\FIFO",
+                             "C:\\SOCK", "D:\\null", "D:\\zero"}) {
+        SCOPED_TRACE(name);
+        for (host::UINT style : {host::OF_READ, host::OF_WRITE, host::OF_READWRITE,
+                                 host::OF_READ | host::OF_EXIST, host::OF_DELETE}) {
+            SCOPED_TRACE(style);
+            EXPECT_EQ(Open(name, style), host::HFILE_ERROR);
+            EXPECT_EQ(of.nErrCode, kDenied);
+        }
+        for (const char* mode : {"rb", "r+b", "wb", "ab"}) {
+            SCOPED_TRACE(mode);
+            EXPECT_EQ(host::DosOpenStream(name, mode), nullptr);
+        }
+        EXPECT_EQ(host::DosRename(name, "C:\\RENAMED"), -1);
+    }
+    alarm(0);
+    close(sock);
+    EXPECT_EQ(host::testing::OpenHandles(), 0);
+    for (const char* entry : {"LINK", "DANGLING", "DIRLINK", "DIR", "FIFO", "SOCK"}) {
+        EXPECT_TRUE(Exists(OnC(entry))) << entry;
+    }
+    EXPECT_FALSE(Exists(OnC("RENAMED")));
+    EXPECT_FALSE(Exists(outside / "missing"));
+    EXPECT_EQ(ReadFile(outside / "target"), "not yours");
+    EXPECT_TRUE(Exists("/dev/null"));
+}
+
+// Runs `check` in a child process as the user nobody; true when it passed.
+bool AsNobody(const std::function<bool()>& check) {
+    pid_t child = fork();
+    if (child == 0) {
+        bool ok = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 &&
+                  check();
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// e. Opening for reading and writing promises that the file can then be
+// deleted: a wipe must not overwrite a file that it cannot remove.
+TEST_F(FilesTest, ReadWriteNeedsADirectoryThatLetsTheUserDelete) {
+    if (geteuid() != 0) {
+        // As an ordinary user: a directory without write permission.
+        MakeDir(OnC("LOCKED"));
+        WriteFile(OnC("LOCKED/F"), "precious");
+        ASSERT_EQ(chmod(OnC("LOCKED").c_str(), 0555), 0);
+        EXPECT_EQ(Open("C:\\LOCKED\\F", host::OF_READWRITE), host::HFILE_ERROR);
+        EXPECT_EQ(of.nErrCode, kDenied);
+        EXPECT_GE(Open("C:\\LOCKED\\F", host::OF_READ | host::OF_EXIST), 0);
+        EXPECT_EQ(ReadFile(OnC("LOCKED/F")), "precious");
+        GTEST_SKIP() << "the cases with other owners need root";
+    }
+    // Root sets the scene and checks as nobody; root itself may always delete.
+    ASSERT_EQ(chmod(drive.path().c_str(), 0755), 0);
+    struct Case {
+        const char* dir;
+        mode_t dirMode;
+        bool fileOwnedByNobody;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"LOCKED", 0755, true, false},   // writable file, directory not writable
+        {"STICKY", 01777, false, false}, // sticky, neither file nor directory ours
+        {"STICKYOWN", 01777, true, true},
+        {"OPEN", 0777, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        std::string dir = OnC(c.dir);
+        MakeDir(dir);
+        WriteFile(dir + "/F", "precious");
+        ASSERT_EQ(chmod((dir + "/F").c_str(), 0666), 0);
+        if (c.fileOwnedByNobody) {
+            ASSERT_EQ(chown((dir + "/F").c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(chmod(dir.c_str(), c.dirMode), 0);
+        std::string dos = std::string("C:\\") + c.dir + "\\F";
+        EXPECT_TRUE(AsNobody([&] {
+            host::OFSTRUCT record{};
+            host::HFILE h = host::OpenFile(dos.c_str(), &record, host::OF_READWRITE);
+            bool opened = h != host::HFILE_ERROR;
+            if (opened) {
+                host::_lwrite(h, "X", 1);
+                host::_lclose(h);
+            }
+            // The system alone would have let nobody write the file.
+            bool systemWouldWrite = access((OnC(c.dir) + "/F").c_str(), W_OK) == 0;
+            return opened == c.allowed && systemWouldWrite;
+        }));
+        EXPECT_EQ(ReadFile(dir + "/F"), c.allowed ? "Xrecious" : "precious");
+        // Root passes every one of these directories.
+        host::HFILE h = Open(dos.c_str(), host::OF_READWRITE);
+        EXPECT_GE(h, 5);
+        host::_lclose(h);
+    }
+}
+
+TEST_F(FilesTest, StampsRoundTripInLocalTime) {
+    setenv("TZ", "EST5", 1);
+    tzset();
+    WriteFile(OnC("A"), "a");
+    host::HFILE h = Open("C:\\A", host::OF_READ);
+    ASSERT_GE(h, 5);
+    // 1 January 1994, 05:01:20 local time.
+    ASSERT_EQ(host::DosSetFTime(h, 0x282A, 0x1C21), 0);
+    host::WORD time = 0;
+    host::WORD date = 0;
+    ASSERT_EQ(host::DosGetFTime(h, &time, &date), 0);
+    EXPECT_EQ(time, 0x282A);
+    EXPECT_EQ(date, 0x1C21);
+    EXPECT_EQ(host::_lclose(h), 0);
+
+    struct tm utc {};
+    utc.tm_year = 94;
+    utc.tm_mon = 0;
+    utc.tm_mday = 1;
+    utc.tm_hour = 10;  // five hours behind UTC
+    utc.tm_min = 1;
+    utc.tm_sec = 20;
+    time_t expected = timegm(&utc);
+    struct stat st;
+    ASSERT_EQ(stat(OnC("A").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, expected);
+    EXPECT_EQ(st.st_atime, expected);
+
+    // Odd seconds count by twos; the fields land in their bits.
+    struct timespec times[2] = {};
+    struct tm local {};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = 11;
+    local.tm_mday = 31;
+    local.tm_hour = 23;
+    local.tm_min = 59;
+    local.tm_sec = 59;
+    local.tm_isdst = -1;
+    times[0].tv_sec = times[1].tv_sec = mktime(&local);
+    ASSERT_EQ(utimensat(AT_FDCWD, OnC("A").c_str(), times, 0), 0);
+    h = Open("C:\\A", host::OF_READ);
+    ASSERT_EQ(host::DosGetFTime(h, &time, &date), 0);
+    EXPECT_EQ(time, (23 << 11) | (59 << 5) | 29);
+    EXPECT_EQ(date, ((2024 - 1980) << 9) | (12 << 5) | 31);
+    host::_lclose(h);
+}
+
+TEST_F(FilesTest, StreamsOpenRegularFilesAndGiveAHandle) {
+    WriteFile(OnC("A"), "contents");
+    EXPECT_EQ(host::DosOpenStream("C:\\MISSING", "rb"), nullptr);
+    EXPECT_EQ(host::DosOpenStream("C:\\MISSING", "r+b"), nullptr);
+    EXPECT_FALSE(Exists(OnC("MISSING")));
+    EXPECT_EQ(host::DosOpenStream("C:\\A", "xb"), nullptr);
+
+    host::DosStream* s = host::DosOpenStream("C:\\A", "r+b");
+    ASSERT_NE(s, nullptr);
+    host::HFILE h = host::DosStreamHandle(s);
+    ASSERT_GE(h, 5);
+    char buffer[16] = {};
+    EXPECT_EQ(host::_lread(h, buffer, 4), 4);
+    EXPECT_STREQ(buffer, "cont");
+    ASSERT_EQ(host::DosSetFTime(h, 0x282A, 0x1C21), 0);
+    EXPECT_EQ(host::DosCloseStream(s), 0);
+    EXPECT_EQ(host::testing::OpenHandles(), 0);
+    EXPECT_EQ(ReadFile(OnC("A")), "contents");
+    h = Open("C:\\A", host::OF_READ);
+    host::WORD time = 0;
+    host::WORD date = 0;
+    ASSERT_EQ(host::DosGetFTime(h, &time, &date), 0);
+    EXPECT_EQ(date, 0x1C21);  // the close kept the new stamp
+    host::_lclose(h);
+
+    int before = host::testing::Commits();
+    s = host::DosOpenStream("C:\\NEW", "wb");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(host::_lwrite(host::DosStreamHandle(s), "new", 3), 3);
+    EXPECT_EQ(host::DosCloseStream(s), 0);
+    EXPECT_EQ(host::testing::Commits(), before + 1);
+    EXPECT_EQ(ReadFile(OnC("NEW")), "new");
+    s = host::DosOpenStream("C:\\A", "wb");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(host::DosCloseStream(s), 0);
+    EXPECT_EQ(ReadFile(OnC("A")), "");
+
+    EXPECT_EQ(host::DosStreamHandle(nullptr), host::HFILE_ERROR);
+    EXPECT_EQ(host::DosCloseStream(nullptr), -1);
+}
+
+}  // namespace
