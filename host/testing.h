@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "host/types.h"
 
@@ -35,5 +36,9 @@ void FailDialogCreations(int n);
 void QueueDialogAction(std::function<void(HWND dialog)> action);
 // Processes pending window-system events (and posted messages) once.
 void ProcessEvents();
+// Title of the help topic on screen; "" when no help window is shown.
+std::string HelpShownTopic();
+// Looks for help files in this directory alone ("" for the usual places).
+void SetHelpDirectory(const std::string& path);
 
 }  // namespace host::testing

@@ -71,4 +71,16 @@ public:
     void ShowCursor(UINT cursorId) override;
 };
 
+// Windowed form: a real message box over its owner window (disabled while
+// the box is open), the desktop's beep and the wait cursor.
+class QtUi : public Ui {
+public:
+    int MessageBox(HWND owner, const char* text, const char* caption, UINT type) override;
+    void Beep(UINT type) override;
+    void ShowCursor(UINT cursorId) override;
+
+private:
+    bool waiting_ = false;
+};
+
 }  // namespace host

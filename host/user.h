@@ -35,6 +35,9 @@ constexpr UINT LB_GETCOUNT = WM_USER + 12;
 constexpr UINT LB_GETCURSEL = WM_USER + 9;
 constexpr UINT LB_SETCURSEL = WM_USER + 7;
 constexpr UINT LB_GETTEXT = WM_USER + 10;  // lParam: a char buffer
+constexpr UINT LB_ADDSTRING = WM_USER + 1;    // lParam: the text; the new index
+constexpr UINT LB_RESETCONTENT = WM_USER + 5;
+constexpr UINT LB_GETTEXTLEN = WM_USER + 11;
 constexpr int LB_ERR = -1;
 
 // Notification codes (high word of lParam of WM_COMMAND).
@@ -184,7 +187,12 @@ constexpr UINT DDL_EXCLUSIVE = 0x8000;
 int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT attributes);
 // Copies the selected entry: a file as its name, a directory as "name\",
 // a drive as "c:". Nonzero for a directory or drive, zero for a file.
+// The buffer must hold 110 bytes (kMaxDosPath and the zero); DlgDirList
+// lists no entry whose full path would be longer.
 BOOL DlgDirSelect(HWND dialog, char* buffer, int listId);
+// The same into a buffer of `size` bytes. An entry that does not fit is not
+// cut: the buffer is left empty and the result is 0.
+BOOL DlgDirSelectEx(HWND dialog, char* buffer, int size, int listId);
 
 // ---- Menus and accelerators --------------------------------------------
 

@@ -1,0 +1,470 @@
+// The windowed platform's core: handles, the application object, deferred
+// deletion of widgets, texts, resources and icons, modules, and the seams
+// that tests use.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "host/bwcc.h"
+#include "host/gui_internal.h"
+#include "host/resource.h"
+#include "host/shell.h"
+#include "host/testing.h"
+#include "host/user.h"
+
+namespace host {
+namespace gui {
+namespace {
+
+std::map<HANDLE, std::shared_ptr<Object>>& Table() {
+    static std::map<HANDLE, std::shared_ptr<Object>> table;
+    return table;
+}
+
+HANDLE g_nextHandle = 1;
+int g_callbackDepth = 0;
+QApplication* g_app = nullptr;
+
+std::vector<QPointer<QWidget>>& Graveyard() {
+    static std::vector<QPointer<QWidget>> graveyard;
+    return graveyard;
+}
+
+std::deque<std::function<void(HWND)>>& DialogActions() {
+    static std::deque<std::function<void(HWND)>> actions;
+    return actions;
+}
+
+const char kHandleProperty[] = "tirvaneHandle";
+
+}  // namespace
+
+// ---- Handle table -----------------------------------------------------------
+
+// Handles travel in 16-bit message parameters, so they stay below 0x10000;
+// a freed number is taken again only after all others have been used.
+HANDLE AddObject(std::shared_ptr<Object> object) {
+    auto& table = Table();
+    if (table.size() >= 0xFFFE) {
+        return 0;
+    }
+    while (g_nextHandle == 0 || g_nextHandle > 0xFFFF || table.count(g_nextHandle) != 0) {
+        g_nextHandle = g_nextHandle >= 0xFFFF ? 1 : g_nextHandle + 1;
+    }
+    HANDLE handle = g_nextHandle++;
+    object->handle = handle;
+    table[handle] = std::move(object);
+    return handle;
+}
+
+void RemoveObject(HANDLE handle) { Table().erase(handle); }
+
+std::shared_ptr<Object> FindObject(HANDLE handle) {
+    auto& table = Table();
+    auto it = table.find(handle);
+    return it == table.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Wnd> GetWnd(HWND hwnd) {
+    auto object = FindObject(hwnd);
+    if (!object || (object->kind != Kind::Window && object->kind != Kind::Dialog &&
+                    object->kind != Kind::Control)) {
+        return nullptr;
+    }
+    return std::static_pointer_cast<Wnd>(object);
+}
+
+std::shared_ptr<Wnd> GetWndOfKind(HWND hwnd, Kind kind) {
+    auto wnd = GetWnd(hwnd);
+    return wnd && wnd->kind == kind ? wnd : nullptr;
+}
+
+std::shared_ptr<Menu> GetMenuObject(HMENU menu) {
+    auto object = FindObject(menu);
+    if (!object || object->kind != Kind::Menu) {
+        return nullptr;
+    }
+    return std::static_pointer_cast<Menu>(object);
+}
+
+std::vector<std::shared_ptr<Wnd>> AllWindows(Kind kind) {
+    std::vector<std::shared_ptr<Wnd>> out;
+    for (auto& [handle, object] : Table()) {
+        if (object->kind == kind) {
+            out.push_back(std::static_pointer_cast<Wnd>(object));
+        }
+    }
+    return out;
+}
+
+HWND HandleOfWidget(const QWidget* widget) {
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        QVariant v = w->property(kHandleProperty);
+        if (v.isValid()) {
+            HWND hwnd = v.toUInt();
+            auto wnd = GetWnd(hwnd);
+            if (wnd && wnd->widget == w) {
+                return hwnd;
+            }
+        }
+    }
+    return 0;
+}
+
+void TagWidget(QWidget* widget, HWND hwnd) { widget->setProperty(kHandleProperty, hwnd); }
+
+// ---- Application and lifetimes ---------------------------------------------
+
+void EnsureApplication() {
+    if (QCoreApplication::instance() != nullptr) {
+        return;
+    }
+    static int argc = 1;
+    static char name[] = "tirvane";
+    static char* argv[] = {name, nullptr};
+    g_app = new QApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+CallbackGuard::CallbackGuard() { ++g_callbackDepth; }
+CallbackGuard::~CallbackGuard() { --g_callbackDepth; }
+
+void Bury(QWidget* widget) {
+    if (widget == nullptr) {
+        return;
+    }
+    widget->hide();
+    Graveyard().emplace_back(widget);
+}
+
+void FlushGraveyard() {
+    if (g_callbackDepth > 0) {
+        return;
+    }
+    std::vector<QPointer<QWidget>> dead;
+    dead.swap(Graveyard());
+    for (auto& widget : dead) {
+        delete widget.data();
+    }
+}
+
+// ---- Texts -----------------------------------------------------------------
+
+QString ToQt(const char* text) { return text == nullptr ? QString() : QString::fromUtf8(text); }
+
+QString ToQt(const QByteArray& text) { return QString::fromUtf8(text); }
+
+QByteArray TextOf(const Wnd& wnd, const QString& shown) {
+    if (wnd.textSet && shown == wnd.shownText) {
+        return wnd.rawText;
+    }
+    return shown.toUtf8();
+}
+
+void RememberText(Wnd& wnd, const char* raw, const QString& shown) {
+    wnd.rawText = QByteArray(raw != nullptr ? raw : "");
+    wnd.shownText = shown;
+    wnd.textSet = true;
+}
+
+int CopyOut(const QByteArray& text, char* buffer, int size) {
+    if (buffer == nullptr || size <= 0) {
+        return 0;
+    }
+    int n = std::min<int>(static_cast<int>(text.size()), size - 1);
+    std::memcpy(buffer, text.constData(), static_cast<std::size_t>(n));
+    buffer[n] = '\0';
+    return n;
+}
+
+// ---- Icons ------------------------------------------------------------------
+
+QPixmap IconPixmap(const IconTemplate* icon) {
+    if (icon == nullptr || icon->size <= 0 || icon->rows == nullptr) {
+        return QPixmap();
+    }
+    // Palette: entries "c#RRGGBB" separated by blanks.
+    QRgb colours[256];
+    bool known[256] = {};
+    for (const char* p = icon->palette != nullptr ? icon->palette : ""; *p != '\0';) {
+        while (*p == ' ') {
+            ++p;
+        }
+        if (*p == '\0') {
+            break;
+        }
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (p[1] == '#' && std::strlen(p) >= 8) {
+            bool ok = false;
+            unsigned value = QByteArray(p + 2, 6).toUInt(&ok, 16);
+            if (ok) {
+                colours[c] = qRgb((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+                known[c] = true;
+            }
+            p += 8;
+        } else {
+            ++p;
+        }
+        while (*p != '\0' && *p != ' ') {
+            ++p;
+        }
+    }
+    QImage image(icon->size, icon->size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < icon->size; ++y) {
+        const char* row = icon->rows[y];
+        if (row == nullptr) {
+            continue;
+        }
+        for (int x = 0; x < icon->size && row[x] != '\0'; ++x) {
+            unsigned char c = static_cast<unsigned char>(row[x]);
+            if (c != '.' && known[c]) {
+                image.setPixel(x, y, colours[c]);
+            }
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+// ---- Dialog actions ---------------------------------------------------------
+
+std::function<void(HWND)> TakeDialogAction() {
+    auto& actions = DialogActions();
+    if (actions.empty()) {
+        return nullptr;
+    }
+    auto action = std::move(actions.front());
+    actions.pop_front();
+    return action;
+}
+
+void RunDialogAction(HWND dialog) {
+    auto wnd = GetWndOfKind(dialog, Kind::Dialog);
+    if (!wnd || wnd->actionDone || !wnd->action) {
+        return;
+    }
+    wnd->actionDone = true;
+    auto action = wnd->action;
+    QCoreApplication::processEvents();
+    action(dialog);
+}
+
+void WakeUp() {
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
+        dispatcher->wakeUp();
+    }
+}
+
+}  // namespace gui
+
+using namespace gui;
+
+// ---- Resources --------------------------------------------------------------
+
+namespace {
+
+std::vector<const ResourceTable*>& Resources() {
+    static std::vector<const ResourceTable*> tables;
+    return tables;
+}
+
+bool SameName(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr) {
+        return false;
+    }
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        char ca = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
+        char cb = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
+        if (ca != cb) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+template <typename T>
+const T* FindIn(const T* items, int count, const char* name) {
+    for (int i = 0; items != nullptr && i < count; ++i) {
+        if (SameName(items[i].name, name)) {
+            return &items[i];
+        }
+    }
+    return nullptr;
+}
+
+int g_failProcInstances = 0;
+int g_failDialogCreations = 0;
+
+}  // namespace
+
+void RegisterResources(const ResourceTable* table) {
+    if (table != nullptr) {
+        Resources().insert(Resources().begin(), table);
+    }
+}
+
+const DialogTemplate* FindDialogTemplate(const char* name) {
+    for (const ResourceTable* t : Resources()) {
+        if (auto* found = FindIn(t->dialogs, t->dialogCount, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+const MenuTemplate* FindMenuTemplate(const char* name) {
+    for (const ResourceTable* t : Resources()) {
+        if (auto* found = FindIn(t->menus, t->menuCount, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+const AcceleratorTableTemplate* FindAcceleratorTemplate(const char* name) {
+    for (const ResourceTable* t : Resources()) {
+        if (auto* found = FindIn(t->accelerators, t->acceleratorCount, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+const IconTemplate* FindIconTemplate(const char* name) {
+    for (const ResourceTable* t : Resources()) {
+        if (auto* found = FindIn(t->icons, t->iconCount, name)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+HICON LoadIcon(HINSTANCE, const char* name) {
+    const IconTemplate* icon = FindIconTemplate(name);
+    if (icon == nullptr) {
+        return 0;
+    }
+    auto object = std::make_shared<Icon>();
+    object->icon = icon;
+    return AddObject(object);
+}
+
+HBRUSH GetStockObject(int) {
+    static HBRUSH brush = AddObject(std::make_shared<Object>(Kind::Brush));
+    return brush;
+}
+
+HACCEL LoadAccelerators(HINSTANCE, const char* name) {
+    const AcceleratorTableTemplate* table = FindAcceleratorTemplate(name);
+    if (table == nullptr) {
+        return 0;
+    }
+    auto object = std::make_shared<Accel>();
+    for (int i = 0; table->entries != nullptr && i < table->count; ++i) {
+        object->entries.push_back(table->entries[i]);
+    }
+    return AddObject(object);
+}
+
+// ---- Modules and procedure instances ---------------------------------------
+
+HMODULE LoadLibrary(const char* name) {
+    if (!SameName(name, "BWCC.DLL") && !SameName(name, "BWCC")) {
+        return 0;
+    }
+    return AddObject(std::make_shared<Object>(Kind::Module));
+}
+
+void FreeLibrary(HMODULE module) {
+    auto object = FindObject(module);
+    if (object && object->kind == Kind::Module) {
+        RemoveObject(module);
+    }
+}
+
+FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) {
+    if (g_failProcInstances > 0) {
+        --g_failProcInstances;
+        return nullptr;
+    }
+    return proc;
+}
+
+void FreeProcInstance(FARPROC) {}
+
+namespace gui {
+bool TakeDialogCreationFailure() {
+    if (g_failDialogCreations > 0) {
+        --g_failDialogCreations;
+        return true;
+    }
+    return false;
+}
+}  // namespace gui
+
+// ---- Dropped files: acceptance only, for now --------------------------------
+
+void DragAcceptFiles(HWND hwnd, BOOL accept) {
+    if (auto wnd = GetWndOfKind(hwnd, Kind::Window)) {
+        wnd->acceptsDrops = accept != 0;
+    }
+}
+
+UINT DragQueryFile(HDROP, UINT, char* buffer, UINT size) {
+    if (buffer != nullptr && size > 0) {
+        buffer[0] = '\0';
+    }
+    return 0;
+}
+
+BOOL DragQueryPoint(HDROP, POINT* point) {
+    if (point != nullptr) {
+        *point = POINT{0, 0};
+    }
+    return 0;
+}
+
+void DragFinish(HDROP drop) {
+    auto object = FindObject(drop);
+    if (object && object->kind == Kind::Drop) {
+        RemoveObject(drop);
+    }
+}
+
+// ---- Seams -------------------------------------------------------------------
+
+namespace testing {
+
+void FailProcInstances(int n) { g_failProcInstances = n; }
+
+void FailDialogCreations(int n) { g_failDialogCreations = n; }
+
+void QueueDialogAction(std::function<void(HWND dialog)> action) {
+    DialogActions().push_back(std::move(action));
+}
+
+void ProcessEvents() {
+    EnsureApplication();
+    QCoreApplication::processEvents();
+    DispatchPosted();
+    FlushGraveyard();
+}
+
+}  // namespace testing
+}  // namespace host
+
+#include "host/testing_qt.h"
+
+namespace host::testing {
+
+QWidget* WidgetOf(HWND hwnd) {
+    auto wnd = gui::GetWnd(hwnd);
+    return wnd ? wnd->widget.data() : nullptr;
+}
+
+}  // namespace host::testing

@@ -1,0 +1,432 @@
+// Dialogs from the program's templates: the control library's modal and
+// modeless entries, the modal loop, the default dialog handling (Enter,
+// Escape, the first focus, captions) and the dialog services.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include "host/bwcc.h"
+#include "host/gui_internal.h"
+#include "host/ui.h"
+#include "host/user.h"
+
+namespace host {
+
+using namespace gui;
+
+namespace {
+
+int DialogKeyOf(const QKeyEvent* e) {
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return 0;
+    }
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return VK_RETURN;
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        default:
+            return 0;
+    }
+}
+
+class DialogWidget : public QDialog {
+public:
+    HWND hwnd = 0;
+    int frame = 0;
+    bool thickFrame = false;
+
+protected:
+    bool event(QEvent* e) override {
+        CallbackGuard guard;
+        return QDialog::event(e);
+    }
+    // Enter and Escape in any control go to the dialog's own handling first.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            int vk = DialogKeyOf(static_cast<QKeyEvent*>(e));
+            if (vk != 0) {
+                CallbackGuard guard;
+                return DialogKey(hwnd, vk);
+            }
+        }
+        return QDialog::eventFilter(watched, e);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        int vk = DialogKeyOf(e);
+        if (vk != 0 && DialogKey(hwnd, vk)) {
+            e->accept();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+    // The window manager's close goes through WM_CLOSE; Qt closes nothing.
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        if (GetWnd(hwnd)) {
+            SendMessage(hwnd, WM_CLOSE, 0, 0);
+        }
+    }
+    void reject() override {}
+    void paintEvent(QPaintEvent* e) override {
+        QDialog::paintEvent(e);
+        if (frame <= 0) {
+            return;
+        }
+        QPainter p(this);
+        QRect r = rect();
+        p.setPen(palette().color(QPalette::Shadow));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        if (thickFrame) {
+            p.setPen(palette().color(QPalette::Light));
+            p.drawRect(r.adjusted(1, 1, -2, -2));
+            p.setPen(palette().color(QPalette::Mid));
+            p.drawRect(r.adjusted(2, 2, -3, -3));
+        }
+    }
+};
+
+// Dialog base units of the dialog font.
+QSize BaseUnits(const QFont& font) {
+    QFontMetrics fm(font);
+    int width = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return QSize(std::max(1, (width / 26 + 1) / 2), std::max(1, fm.height()));
+}
+
+QRect ToPixels(const QSize& base, int x, int y, int cx, int cy) {
+    return QRect(x * base.width() / 4, y * base.height() / 8, cx * base.width() / 4,
+                 cy * base.height() / 8);
+}
+
+HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPARAM param,
+                        bool modal) {
+    const DialogTemplate* t = FindDialogTemplate(templateName);
+    if (t == nullptr || proc == nullptr) {
+        return 0;
+    }
+    EnsureApplication();
+    auto dialog = std::make_shared<Wnd>(Kind::Dialog);
+    HWND hwnd = AddObject(dialog);
+    if (hwnd == 0) {
+        return 0;
+    }
+    auto* widget = new DialogWidget();
+    widget->hwnd = hwnd;
+    TagWidget(widget, hwnd);
+    dialog->widget = widget;
+    dialog->dlgProc = proc;
+    dialog->owner = GetWnd(owner) ? owner : 0;
+    dialog->className = t->dialogClass != nullptr ? t->dialogClass : "BorDlg";
+    dialog->dialogStyle = t->style;
+    dialog->modal = modal;
+    dialog->action = TakeDialogAction();
+
+    DWORD style = t->style;
+    Qt::WindowFlags flags = Qt::Dialog;
+    if ((style & WS_CAPTION) == WS_CAPTION) {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if ((style & WS_SYSMENU) != 0) {
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        }
+    } else {
+        // No caption bar: the dialog draws its own border.
+        flags |= Qt::FramelessWindowHint;
+        if ((style & (WS_DLGFRAME | DS_MODALFRAME)) != 0) {
+            widget->frame = 3;
+            widget->thickFrame = true;
+        } else if ((style & WS_BORDER) != 0) {
+            widget->frame = 1;
+        }
+    }
+    widget->setWindowFlags(flags);
+    dialog->frame = widget->frame;
+    SetTitle(*dialog, t->caption != nullptr ? t->caption : "");
+
+    QSize base = BaseUnits(widget->font());
+    QRect area = ToPixels(base, t->x, t->y, t->cx, t->cy);
+    int frame = widget->frame;
+    widget->setFixedSize(area.width() + 2 * frame, area.height() + 2 * frame);
+    QPoint origin(0, 0);
+    if ((style & DS_ABSALIGN) == 0 && dialog->owner != 0) {
+        origin = ClientOrigin(dialog->owner);
+    }
+    QPoint position = origin + area.topLeft();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        // Keep the whole dialog on the screen.
+        QRect available = screen->availableGeometry();
+        position.setX(std::max(available.left(),
+                               std::min(position.x(), available.right() + 1 - widget->width())));
+        position.setY(std::max(available.top(),
+                               std::min(position.y(), available.bottom() + 1 - widget->height())));
+    }
+    widget->move(position);
+    if (auto ownerWnd = GetWnd(dialog->owner); ownerWnd && ownerWnd->widget) {
+        widget->winId();
+        QWidget* ownerWindow = ownerWnd->widget->window();
+        ownerWindow->winId();
+        if (widget->windowHandle() != nullptr && ownerWindow->windowHandle() != nullptr) {
+            widget->windowHandle()->setTransientParent(ownerWindow->windowHandle());
+        }
+    }
+
+    for (int i = 0; t->items != nullptr && i < t->itemCount; ++i) {
+        const DialogItemTemplate& item = t->items[i];
+        auto control = std::make_shared<Wnd>(Kind::Control);
+        HWND controlHandle = AddObject(control);
+        if (controlHandle == 0) {
+            break;
+        }
+        control->dialog = hwnd;
+        dialog->controls.push_back(controlHandle);
+        QWidget* cw = CreateControl(*control, item, widget);
+        QRect r = ToPixels(base, item.x, item.y, item.cx, item.cy).translated(frame, frame);
+        if (control->ctl == Ctl::Icon) {
+            cw->move(r.topLeft());
+        } else {
+            cw->setGeometry(r);
+        }
+        cw->installEventFilter(widget);
+    }
+
+    HWND firstTab = 0;
+    for (HWND c : dialog->controls) {
+        auto control = GetWnd(c);
+        if (control && (control->style & WS_TABSTOP) != 0 && control->widget &&
+            control->widget->isEnabled() && !control->widget->isHidden()) {
+            firstTab = c;
+            break;
+        }
+    }
+    BOOL setFocus;
+    {
+        CallbackGuard guard;
+        setFocus = proc(hwnd, WM_INITDIALOG, static_cast<WPARAM>(firstTab), param);
+    }
+    if (!GetWnd(hwnd)) {
+        return 0;  // destroyed while it initialised
+    }
+    if (setFocus != 0) {
+        // The first control that can take the focus by Tab.
+        for (HWND c : dialog->controls) {
+            auto control = GetWnd(c);
+            if (control && control->widget && (control->style & WS_TABSTOP) != 0 &&
+                control->widget->focusPolicy() != Qt::NoFocus && control->widget->isEnabled() &&
+                !control->widget->isHidden()) {
+                control->widget->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    } else if (widget->focusWidget() == nullptr) {
+        widget->setFocus(Qt::OtherFocusReason);
+    }
+    if (!modal && (style & WS_VISIBLE) != 0) {
+        ShowWindow(hwnd, SW_SHOW);
+    }
+    return hwnd;
+}
+
+int RunModal(HWND hwnd) {
+    auto dialog = GetWndOfKind(hwnd, Kind::Dialog);
+    if (!dialog) {
+        return -1;
+    }
+    HWND owner = dialog->owner;
+    bool disabledOwner = false;
+    if (owner != 0 && IsWindowEnabled(owner)) {
+        EnableWindow(owner, 0);
+        disabledOwner = true;
+    }
+    if (!dialog->ended && dialog->widget) {
+        dialog->widget->show();
+        dialog->widget->raise();
+        dialog->widget->activateWindow();
+        RunDialogAction(hwnd);
+    }
+    while (!dialog->ended) {
+        if (DispatchPosted()) {
+            continue;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    if (disabledOwner) {
+        if (auto ownerWnd = GetWnd(owner); ownerWnd && ownerWnd->widget) {
+            EnableWindow(owner, 1);
+            ownerWnd->widget->activateWindow();
+        }
+    }
+    int result = dialog->result;
+    QPointer<QWidget> widget = dialog->widget;
+    if (GetWnd(hwnd)) {
+        DestroyWindow(hwnd);
+    }
+    // The loop has returned from every event of the dialog: it can go now.
+    delete widget.data();
+    return result;
+}
+
+}  // namespace
+
+// ---- The control library's dialog entries -----------------------------------
+
+int BWCCDialogBoxParam(HINSTANCE, const char* templateName, HWND owner, FARPROC proc,
+                       LPARAM param) {
+    if (TakeDialogCreationFailure()) {
+        return -1;
+    }
+    HWND hwnd = CreateFromTemplate(templateName, owner, proc, param, true);
+    if (hwnd == 0) {
+        return -1;
+    }
+    return RunModal(hwnd);
+}
+
+int BWCCDialogBox(HINSTANCE instance, const char* templateName, HWND owner, FARPROC proc) {
+    return BWCCDialogBoxParam(instance, templateName, owner, proc, 0);
+}
+
+HWND BWCCCreateDialog(HINSTANCE, const char* templateName, HWND owner, FARPROC proc) {
+    if (TakeDialogCreationFailure()) {
+        return 0;
+    }
+    return CreateFromTemplate(templateName, owner, proc, 0, false);
+}
+
+void EndDialog(HWND dialog, int result) {
+    auto wnd = GetWndOfKind(dialog, Kind::Dialog);
+    if (!wnd) {
+        return;
+    }
+    wnd->ended = true;
+    wnd->result = result;
+    if (!wnd->modal && wnd->widget) {
+        wnd->widget->hide();
+    }
+    WakeUp();
+}
+
+// ---- Default dialog handling ----------------------------------------------------
+
+namespace gui {
+
+bool DialogKey(HWND dialog, int virtualKey) {
+    if (!GetWndOfKind(dialog, Kind::Dialog)) {
+        return false;
+    }
+    SendMessage(dialog, WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 0);
+    return true;
+}
+
+LRESULT DefDialogHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto wnd = GetWndOfKind(dialog, Kind::Dialog);
+    if (!wnd || !wnd->widget) {
+        return 0;
+    }
+    switch (message) {
+        case WM_SETTEXT:
+            SetTitle(*wnd, reinterpret_cast<const char*>(lParam));
+            return 1;
+        case WM_GETTEXT:
+            return CopyOut(TextOf(*wnd, wnd->widget->windowTitle()),
+                           reinterpret_cast<char*>(lParam), wParam);
+        case WM_GETTEXTLENGTH:
+            return TextOf(*wnd, wnd->widget->windowTitle()).size();
+        case WM_CLOSE: {
+            HWND cancel = GetDlgItem(dialog, IDCANCEL);
+            SendMessage(dialog, WM_COMMAND, IDCANCEL, MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
+            return 0;
+        }
+        case WM_KEYDOWN:
+            if (wParam == VK_RETURN) {
+                // The push button with the focus, else the default button.
+                HWND button = 0;
+                int id = IDOK;
+                auto focus = GetWndOfKind(GetFocus(), Kind::Control);
+                if (focus && focus->dialog == dialog && focus->ctl == Ctl::PushButton) {
+                    button = focus->handle;
+                    id = focus->id;
+                } else {
+                    for (HWND c : wnd->controls) {
+                        auto control = GetWnd(c);
+                        if (control && control->ctl == Ctl::PushButton && control->defaultButton) {
+                            button = c;
+                            id = control->id;
+                            break;
+                        }
+                    }
+                    if (button == 0) {
+                        button = GetDlgItem(dialog, IDOK);
+                    }
+                }
+                if (button != 0 && !IsWindowEnabled(button)) {
+                    QApplication::beep();
+                    return 0;
+                }
+                SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id & 0xFFFF),
+                            MAKELPARAM(static_cast<WORD>(button), BN_CLICKED));
+            } else if (wParam == VK_ESCAPE) {
+                HWND cancel = GetDlgItem(dialog, IDCANCEL);
+                SendMessage(dialog, WM_COMMAND, IDCANCEL,
+                            MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
+            }
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace gui
+
+// ---- Dialog services ----------------------------------------------------------------
+
+HWND GetDlgItem(HWND dialog, int id) {
+    auto wnd = GetWndOfKind(dialog, Kind::Dialog);
+    if (!wnd) {
+        return 0;
+    }
+    for (HWND c : wnd->controls) {
+        auto control = GetWnd(c);
+        if (control && (control->id & 0xFFFF) == (id & 0xFFFF)) {
+            return c;
+        }
+    }
+    return 0;
+}
+
+int GetDlgCtrlID(HWND control) {
+    auto wnd = GetWndOfKind(control, Kind::Control);
+    return wnd ? wnd->id : 0;
+}
+
+void SetDlgItemText(HWND dialog, int id, const char* text) {
+    HWND control = GetDlgItem(dialog, id);
+    if (control != 0) {
+        SendMessage(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text != nullptr ? text : ""));
+    }
+}
+
+int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
+    if (buffer == nullptr || size <= 0) {
+        return 0;
+    }
+    buffer[0] = '\0';
+    HWND control = GetDlgItem(dialog, id);
+    if (control == 0) {
+        return 0;
+    }
+    WPARAM capped = static_cast<WPARAM>(std::min(size, 0xFFFF));
+    return static_cast<int>(SendMessage(control, WM_GETTEXT, capped, reinterpret_cast<LPARAM>(buffer)));
+}
+
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND control = GetDlgItem(dialog, id);
+    return control != 0 ? SendMessage(control, message, wParam, lParam) : 0;
+}
+
+}  // namespace host

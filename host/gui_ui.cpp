@@ -1,0 +1,152 @@
+// The windowed form of message boxes, the beep and the cursor.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWindow>
+
+#include "host/gui_internal.h"
+#include "host/kernel.h"
+#include "host/ui.h"
+
+namespace host {
+
+using namespace gui;
+
+namespace {
+
+struct ButtonSpec {
+    QMessageBox::StandardButton button;
+    int id;
+};
+
+std::vector<ButtonSpec> ButtonsOf(UINT type) {
+    switch (type & 0x0F) {
+        case MB_OKCANCEL:
+            return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+        case 0x2:
+            return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY},
+                    {QMessageBox::Ignore, IDIGNORE}};
+        case 0x3:
+            return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO},
+                    {QMessageBox::Cancel, IDCANCEL}};
+        case 0x4:
+            return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+        case MB_RETRYCANCEL:
+            return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
+        default:
+            return {{QMessageBox::Ok, IDOK}};
+    }
+}
+
+QMessageBox::Icon IconOf(UINT type) {
+    switch (type & 0xF0) {
+        case MB_ICONHAND: return QMessageBox::Critical;
+        case MB_ICONQUESTION: return QMessageBox::Question;
+        case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+        case MB_ICONASTERISK: return QMessageBox::Information;
+        default: return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+int QtUi::MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+    EnsureApplication();
+    QString body = ToQt(text != nullptr ? text : "");
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box;
+    box.setWindowTitle(caption != nullptr ? ToQt(caption) : QStringLiteral("Error"));
+    box.setText(body);
+    box.setTextFormat(Qt::PlainText);
+    box.setIcon(IconOf(type));
+    box.setWindowModality(Qt::NonModal);
+    std::vector<ButtonSpec> buttons = ButtonsOf(type);
+    QAbstractButton* escape = nullptr;
+    std::vector<std::pair<QAbstractButton*, int>> ids;
+    for (const ButtonSpec& spec : buttons) {
+        QAbstractButton* button = box.addButton(spec.button);
+        ids.emplace_back(button, spec.id);
+        if (spec.id == IDCANCEL || (escape == nullptr && buttons.size() == 1)) {
+            escape = button;
+        }
+    }
+    box.setDefaultButton(static_cast<QPushButton*>(ids.front().first));
+    if (escape != nullptr) {
+        box.setEscapeButton(escape);
+    }
+
+    auto ownerWnd = GetWnd(owner);
+    QWidget* ownerWindow = ownerWnd && ownerWnd->widget ? ownerWnd->widget->window() : nullptr;
+    if (ownerWindow != nullptr) {
+        box.winId();
+        ownerWindow->winId();
+        if (box.windowHandle() != nullptr && ownerWindow->windowHandle() != nullptr) {
+            box.windowHandle()->setTransientParent(ownerWindow->windowHandle());
+        }
+    }
+    bool disabledOwner = false;
+    if (owner != 0 && IsWindowEnabled(owner)) {
+        EnableWindow(owner, 0);
+        disabledOwner = true;
+    }
+    bool done = false;
+    QObject::connect(&box, &QMessageBox::finished, [&done]() { done = true; });
+    // The wait cursor is not for a box that asks.
+    bool restoreWait = waiting_;
+    if (waiting_) {
+        QApplication::restoreOverrideCursor();
+        waiting_ = false;
+    }
+    box.show();
+    box.raise();
+    box.activateWindow();
+    while (!done && box.isVisible()) {
+        if (DispatchPosted()) {
+            continue;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    if (restoreWait) {
+        ShowCursor(IDC_WAIT);
+    }
+    if (disabledOwner && GetWnd(owner)) {
+        EnableWindow(owner, 1);
+        if (ownerWindow != nullptr) {
+            ownerWindow->activateWindow();
+        }
+    }
+    QAbstractButton* clicked = box.clickedButton();
+    for (auto& [button, id] : ids) {
+        if (button == clicked) {
+            return id;
+        }
+    }
+    // Closed without a button: as the escape button, else the first.
+    for (auto& [button, id] : ids) {
+        if (button == escape) {
+            return id;
+        }
+    }
+    return ids.front().second;
+}
+
+void QtUi::Beep(UINT) {
+    EnsureApplication();
+    QApplication::beep();
+}
+
+void QtUi::ShowCursor(UINT cursorId) {
+    EnsureApplication();
+    if (cursorId == IDC_WAIT) {
+        if (!waiting_) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            waiting_ = true;
+        }
+    } else if (waiting_) {
+        QApplication::restoreOverrideCursor();
+        waiting_ = false;
+    }
+}
+
+}  // namespace host
