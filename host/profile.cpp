@@ -41,6 +41,12 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+// A blank line or a comment.
+bool IsFiller(const std::string& text) {
+    std::string t = Trim(text);
+    return t.empty() || t[0] == ';';
+}
+
 bool SameName(const std::string& a, const char* b) { return lstrcmpi(a.c_str(), b) == 0; }
 
 std::string ConfigHome() {
@@ -352,7 +358,9 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
         line.text = line.text.substr(0, found.valueStart) + value;
     } else if (found.section >= 0) {
         int at = found.sectionEnd;
-        while (at - 1 > found.section && Trim(lines[at - 1].text).empty()) {
+        // After the section's last key: blank lines and comments that end
+        // it belong with what follows.
+        while (at - 1 > found.section && IsFiller(lines[at - 1].text)) {
             --at;
         }
         if (lines[at - 1].end.empty()) {

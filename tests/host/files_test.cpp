@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -282,13 +283,18 @@ TEST_F(FilesTest, OnlyRegularFilesAreTouched) {
     ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
     std::strcpy(addr.sun_path, sockPath.c_str());
     ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    host::MapDrive('D', "/dev");
+    // A device of our own (never the system's: a fault here must not cost
+    // the machine its /dev/null).
+    std::vector<const char*> names = {"C:\\LINK", "C:\\DANGLING", "C:\\DIRLINK",
+                                      "C:\\DIR", "C:\\FIFO", "C:\\SOCK"};
+    if (mknod(OnC("DEV").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        names.push_back("C:\\DEV");
+    }
 
     // A FIFO must not hang an open: give up loudly instead.
     signal(SIGALRM, SIG_DFL);
     alarm(20);
-    for (const char* name : {"C:\\LINK", "C:\\DANGLING", "C:\\DIRLINK", "C:\\DIR", "C:\\FIFO",
-                             "C:\\SOCK", "D:\\null", "D:\\zero"}) {
+    for (const char* name : names) {
         SCOPED_TRACE(name);
         for (host::UINT style : {host::OF_READ, host::OF_WRITE, host::OF_READWRITE,
                                  host::OF_READ | host::OF_EXIST, host::OF_DELETE}) {
@@ -305,13 +311,12 @@ TEST_F(FilesTest, OnlyRegularFilesAreTouched) {
     alarm(0);
     close(sock);
     EXPECT_EQ(host::testing::OpenHandles(), 0);
-    for (const char* entry : {"LINK", "DANGLING", "DIRLINK", "DIR", "FIFO", "SOCK"}) {
-        EXPECT_TRUE(Exists(OnC(entry))) << entry;
+    for (const char* name : names) {
+        EXPECT_TRUE(Exists(OnC(name + 3))) << name;
     }
     EXPECT_FALSE(Exists(OnC("RENAMED")));
     EXPECT_FALSE(Exists(outside / "missing"));
     EXPECT_EQ(ReadFile(outside / "target"), "not yours");
-    EXPECT_TRUE(Exists("/dev/null"));
 }
 
 // Runs `check` in a child process as the user nobody; true when it passed.
