@@ -135,6 +135,12 @@ int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& e
         error = kErrAccessDenied;
         return -1;
     }
+    // A file longer than a handle's positions can tell is never opened for
+    // writing: nobody could write over all of it.
+    if (WantsWrite(request) && before.st_size > INT32_MAX) {
+        error = kErrAccessDenied;
+        return -1;
+    }
     if (request.deletable && !Deletable(hostPath, before)) {
         error = kErrAccessDenied;
         return -1;
@@ -149,7 +155,8 @@ int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& e
     struct stat after;
     bool same = fstat(fd, &after) == 0 && S_ISREG(after.st_mode) &&
                 after.st_dev == before.st_dev && after.st_ino == before.st_ino &&
-                !(WantsWrite(request) && (after.st_mode & 0222) == 0);
+                !(WantsWrite(request) &&
+                  ((after.st_mode & 0222) == 0 || after.st_size > INT32_MAX));
     int fl = fcntl(fd, F_GETFL);
     if (!same || fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
         close(fd);

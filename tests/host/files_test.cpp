@@ -182,6 +182,27 @@ TEST_F(FilesTest, CloseCommitsWhatWasWrittenOrResized) {
     EXPECT_EQ(ReadFile(OnC("A")), "zy" + std::string(998, 'x') + std::string(536, '\0'));
 }
 
+// Positions and lengths are 32-bit: a longer file could only be written in
+// part, so it is not opened for writing at all.
+TEST_F(FilesTest, FilesBeyondTwoGigabytesAreNotOpenedForWriting) {
+    WriteFile(OnC("BIG"), "head");
+    ASSERT_EQ(truncate(OnC("BIG").c_str(), 0x80000000LL), 0);  // sparse
+    EXPECT_EQ(Open("C:\\BIG", host::OF_READWRITE), host::HFILE_ERROR);
+    EXPECT_EQ(Open("C:\\BIG", host::OF_WRITE), host::HFILE_ERROR);
+    EXPECT_EQ(host::DosOpenStream("C:\\BIG", "r+b"), nullptr);
+    host::HFILE h = Open("C:\\BIG", host::OF_READ);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(host::DosFileLength(h), -1);
+    host::_lclose(h);
+
+    ASSERT_EQ(truncate(OnC("BIG").c_str(), 0x7FFFFFFFLL), 0);
+    h = Open("C:\\BIG", host::OF_READWRITE);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(host::DosFileLength(h), 0x7FFFFFFF);
+    EXPECT_EQ(host::_llseek(h, 0, 2), 0x7FFFFFFF);
+    host::_lclose(h);
+}
+
 TEST_F(FilesTest, SizeChangesGrowWithZerosAndCut) {
     WriteFile(OnC("A"), "abcdef");
     host::HFILE h = Open("C:\\A", host::OF_READWRITE);
