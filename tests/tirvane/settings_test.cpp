@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "host/kernel.h"
+#include "host/user.h"
+#include "resources/resources.h"
 #include "support/testsupport.h"
 #include "tirvane/tirvane.h"
 
@@ -258,6 +260,52 @@ TEST_F(SettingsTest, WhatIsSavedLoadsBackTheSame) {
         EXPECT_EQ(AppSettings.SecurityLevel, c.level == 1 || c.level == 2 ? c.level : 0);
         EXPECT_EQ(AppSettings.ConfirmDelete, c.confirm ? 1 : 0);
         EXPECT_EQ(AppSettings.Minimized, c.minimized ? 1 : 0);
+    }
+}
+
+// ---- Menu check marks ---------------------------------------------------------
+
+host::LRESULT PlainWindowProc(host::HWND hwnd, host::UINT message, host::WPARAM wParam,
+                              host::LPARAM lParam) {
+    return host::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// The check mark of a menu item, read by setting it back as it was.
+bool IsChecked(host::HMENU menu, host::UINT id) {
+    const int previous = host::CheckMenuItem(menu, id, host::MF_BYCOMMAND | host::MF_CHECKED);
+    EXPECT_NE(previous, -1) << "no menu item " << id;
+    host::CheckMenuItem(menu, id, host::MF_BYCOMMAND | static_cast<host::UINT>(previous));
+    return previous == static_cast<int>(host::MF_CHECKED);
+}
+
+TEST_F(SettingsTest, CheckMarksFollowTheSettingsWhateverTheMenuSaid) {
+    struct Case {
+        const char* section;
+        bool confirm;
+        bool minimized;
+    };
+    RegisterProgramResources();
+    host::WNDCLASS wc{};
+    wc.lpfnWndProc = PlainWindowProc;
+    wc.lpszClassName = "SettingsTestWindow";
+    host::RegisterClass(&wc);
+
+    for (const Case& c : {Case{"", true, false},
+                          Case{"ConfirmDelete=No\nMinimized=Yes\n", false, true},
+                          Case{"ConfirmDelete=no\nMinimized=yes\n", true, false}}) {
+        SCOPED_TRACE(c.section);
+        WriteIni(std::string("[Tirvane For Win 3.1]\n") + c.section);
+        const host::HWND window = host::CreateWindow("SettingsTestWindow", "Tirvane",
+                                                     host::WS_OVERLAPPEDWINDOW, 0, 0, 250,
+                                                     150, 0, 0, AppInstance, nullptr);
+        ASSERT_NE(window, 0u);
+        const host::HMENU menu = host::LoadMenu(AppInstance, "AMENU");
+        ASSERT_NE(menu, 0u);
+        host::SetMenu(window, menu);
+        LoadSettings(window);
+        EXPECT_EQ(IsChecked(menu, CM_CONFIRM), c.confirm);
+        EXPECT_EQ(IsChecked(menu, CM_MINIMIZED), c.minimized);
+        host::DestroyWindow(window);
     }
 }
 
