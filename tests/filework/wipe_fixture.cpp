@@ -1,0 +1,110 @@
+#include "wipe_fixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "filework/filework.h"
+#include "filework/wipe_internal.h"
+#include "host/testing.h"
+
+namespace fs = std::filesystem;
+
+namespace wipetest {
+
+void WipeFixture::SetUp() {
+    HostFixture::SetUp();
+    // Stamps are local time; keep local time equal to UTC.
+    setenv("TZ", "UTC", 1);
+    tzset();
+    FileWorkWindow = 7;
+}
+
+void WipeFixture::TearDown() {
+    EXPECT_EQ(host::testing::OpenHandles(), 0) << "a handle was left open";
+    HostFixture::TearDown();
+}
+
+void WipeFixture::MakeFile(const std::string& relative, const std::string& contents) {
+    fs::create_directories(fs::path(OnC(relative)).parent_path());
+    testsupport::WriteFile(OnC(relative), contents);
+}
+
+std::string WipeFixture::Observe(const std::string& relative) {
+    std::string name = relative;
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::string linkPath = observer / name;
+    if (link(OnC(relative).c_str(), linkPath.c_str()) != 0) {
+        ADD_FAILURE() << "cannot link " << relative;
+    }
+    return linkPath;
+}
+
+void WipeFixture::FixClock(host::LONG value) {
+    ScriptClock({value});
+}
+
+void WipeFixture::ScriptClock(std::vector<host::LONG> values, std::function<void(int)> action) {
+    std::shared_ptr<int> calls = clockCalls_;
+    *calls = 0;
+    host::testing::SetClock([calls, values, action]() {
+        int call = (*calls)++;
+        if (action) {
+            action(call);
+        }
+        std::size_t i = std::min(static_cast<std::size_t>(call), values.size() - 1);
+        return values[i];
+    });
+}
+
+std::string OriginalContents(std::size_t length) {
+    std::string s(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) {
+        s[i] = static_cast<char>(0x80 + (i * 7) % 101);
+    }
+    return s;
+}
+
+std::string PatternBlock(int slot) {
+    std::string text = PatternSlots[slot];
+    std::string block;
+    while (block.size() < 512) {
+        block += text;
+    }
+    return block.substr(0, 512);
+}
+
+std::string PatternContents(std::size_t length, int slot) {
+    std::string block = PatternBlock(slot);
+    std::string s;
+    while (s.size() < length) {
+        s += block.substr(0, std::min<std::size_t>(512, length - s.size()));
+    }
+    return s;
+}
+
+std::vector<std::string> Listing(const std::string& hostDirectory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(hostDirectory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsRandomName(const std::string& name) {
+    if (name.size() != 12 || name[8] != '.') {
+        return false;
+    }
+    for (std::size_t i = 0; i < 12; ++i) {
+        if (i != 8 && (name[i] < 'A' || name[i] > 'Y')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace wipetest

@@ -1,0 +1,458 @@
+// The wipe of one file at each level: what reaches the file before the
+// delete, the allocation unit, the failure boxes and the silent failures.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "filework/filework.h"
+#include "filework/wipe_internal.h"
+#include "host/drives.h"
+#include "host/kernel.h"
+#include "host/testing.h"
+#include "wipe_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Exists;
+using testsupport::ReadFile;
+using wipetest::Listing;
+using wipetest::OriginalContents;
+using wipetest::PatternBlock;
+using wipetest::PatternContents;
+
+constexpr host::WORD kOwner = 7;  // FileWorkWindow in these tests
+
+class Wipe : public wipetest::WipeFixture {
+protected:
+    void Delete(const char* path, short level, host::WORD by512, const char* doubleSpace = "") {
+        std::strcpy(SelectedPath, path);
+        DeleteSelectedFile(level, by512, doubleSpace);
+    }
+};
+
+// ---- The three levels -----------------------------------------------------
+
+enum class Expect { Untouched, Grown, Pattern };
+
+struct LevelCase {
+    const char* name;
+    short level;
+    host::WORD by512;
+    std::size_t length;
+    std::size_t finalLength;
+    Expect contents;
+    int passes;   // blocks read by the overwrite (one reseed each); -1: not counted
+    int commits;  // closes that committed data; -1: not counted
+};
+
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
+
+const LevelCase kLevelCases[] = {
+    // Confidential: the contents are never written.
+    {"ConfidentialKeepsContents", Confidential, 0, 1000, 1000, Expect::Untouched, 0, 0},
+    {"UnknownLevelActsAsConfidential", 3, 0, 1000, 1000, Expect::Untouched, 0, 0},
+    {"NegativeLevelActsAsConfidential", -1, 0, 1000, 1000, Expect::Untouched, 0, 0},
+    // The size change alone: zeros behind the old end.
+    {"ConfidentialGrows1000To1024", Confidential, 1, 1000, 1024, Expect::Grown, 0, 1},
+    {"ConfidentialGrowsWholeUnitByOne", Confidential, 1, 1024, 1536, Expect::Grown, 0, 1},
+    {"ConfidentialGrowsEmptyTo512", Confidential, 1, 0, 512, Expect::Grown, 0, 1},
+    // Secret: every byte read is written over, the length stays.
+    {"SecretShortLastBlock", Secret, 0, 1000, 1000, Expect::Pattern, 2, 1},
+    {"SecretWholeBlocksEndWithZeroLengthPass", Secret, 0, 1024, 1024, Expect::Pattern, 3, 1},
+    {"SecretEmptyFile", Secret, 0, 0, 0, Expect::Pattern, 1, -1},
+    {"SecretOneByte", Secret, 0, 1, 1, Expect::Pattern, 1, 1},
+    {"SecretCoversTheGrownBytes", Secret, 1, 1000, 1024, Expect::Pattern, 3, 1},
+    {"TopSecretShortLastBlock", TopSecret, 0, 1000, 1000, Expect::Pattern, -1, -1},
+    {"TopSecretCoversTheGrownBytes", TopSecret, 1, 1000, 1024, Expect::Pattern, -1, -1},
+};
+
+class WipeLevels : public Wipe, public ::testing::WithParamInterface<LevelCase> {};
+
+TEST_P(WipeLevels, FileBeforeTheDelete) {
+    const LevelCase& c = GetParam();
+    MakeFile("DOCS/LETTER.TXT", OriginalContents(c.length));
+    std::string seen = Observe("DOCS/LETTER.TXT");
+    FixClock(wipetest::kDec1994Seed1);
+    int commitsBefore = host::testing::Commits();
+
+    Delete("C:\\DOCS\\LETTER.TXT", c.level, c.by512);
+
+    std::string after = ReadFile(seen);
+    ASSERT_EQ(after.size(), c.finalLength);
+    switch (c.contents) {
+    case Expect::Untouched:
+        EXPECT_EQ(after, OriginalContents(c.length));
+        break;
+    case Expect::Grown:
+        EXPECT_EQ(after, OriginalContents(c.length) + std::string(c.finalLength - c.length, '\0'));
+        break;
+    case Expect::Pattern:
+        EXPECT_EQ(after, PatternContents(c.finalLength, wipetest::kSlotOfSeed1));
+        break;
+    }
+    if (c.passes >= 0) {
+        EXPECT_EQ(ClockCalls(), c.passes);
+    }
+    if (c.commits >= 0) {
+        EXPECT_EQ(host::testing::Commits() - commitsBefore, c.commits);
+    }
+    EXPECT_TRUE(Listing(OnC("DOCS")).empty()) << "the file is deleted";
+    EXPECT_STREQ(WipeTarget, "C:\\DOCS\\LETTER.TXT");
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_TRUE(ui.beeps.empty());
+    EXPECT_EQ(ui.cursors, (std::vector<host::UINT>{host::IDC_WAIT, host::IDC_ARROW}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WipeLevels, ::testing::ValuesIn(kLevelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each block takes the slot of the clock's second at the moment it is
+// filled, and starts with the slot's first character.
+TEST_F(Wipe, EachBlockTakesTheSlotOfItsSecond) {
+    MakeFile("F.TXT", OriginalContents(1536));
+    std::string seen = Observe("F.TXT");
+    ScriptClock({wipetest::kDec1994Seed0, wipetest::kDec1994Seed2, wipetest::kDec1994Seed1});
+
+    Delete("C:\\F.TXT", Secret, 0);
+
+    std::string after = ReadFile(seen);
+    ASSERT_EQ(after.size(), 1536u);
+    EXPECT_EQ(after.substr(0, 512), PatternBlock(wipetest::kSlotOfSeed0));
+    EXPECT_EQ(after.substr(512, 512), PatternBlock(wipetest::kSlotOfSeed2));
+    EXPECT_EQ(after.substr(1024, 512), PatternBlock(wipetest::kSlotOfSeed1));
+
+    // Fill check values: whole copies of the text, then its beginning.
+    std::string verse = PatternSlots[0];
+    std::string block0;
+    for (int i = 0; i < 11; ++i) {
+        block0 += verse;
+    }
+    EXPECT_EQ(after.substr(0, 512), block0 + "Romans");
+    std::string slot1 = PatternSlots[1];
+    EXPECT_EQ(after.substr(1024 + 9 * 55), slot1.substr(0, 17));
+    std::string slot2 = PatternSlots[2];
+    EXPECT_EQ(after.substr(512 + 10 * 49, 22), slot2.substr(0, 22));
+}
+
+// ---- The allocation unit ----------------------------------------------------
+
+struct UnitCase {
+    const char* name;
+    const char* doubleSpace;
+    const char* path;       // DOS path of the file
+    const char* hostFile;   // where that is on the drive
+    char drive;             // 'C' or 'D'
+    int sectorsPerCluster;  // what that drive reports
+    int bytesPerSector;
+    std::size_t length;
+    host::DWORD unit;
+    host::DWORD sectors;
+    std::size_t finalLength;
+};
+
+void PrintTo(const UnitCase& c, std::ostream* os) { *os << c.name; }
+
+const UnitCase kUnitCases[] = {
+    {"EmptyListNeverAsks", "", "C:\\F.TXT", "F.TXT", 'C', 8, 512, 5000, 512, 1, 5120},
+    {"LowerCaseListEntry", "d", "D:\\F.TXT", "F.TXT", 'D', 8, 512, 5000, 512, 1, 5120},
+    {"ColonIsHarmless", "C:", "C:\\F.TXT", "F.TXT", 'C', 8, 512, 5000, 512, 1, 5120},
+    {"TwoLetters", "CD", "D:\\F.TXT", "F.TXT", 'D', 8, 512, 5000, 512, 1, 5120},
+    {"CommaIsHarmless", "C,D", "D:\\F.TXT", "F.TXT", 'D', 8, 512, 5000, 512, 1, 5120},
+    {"NotListedAsksTheDrive", "E", "C:\\F.TXT", "F.TXT", 'C', 8, 512, 5000, 4096, 8, 8192},
+    {"NotListedWholeUnitGrowsByOne", "E", "C:\\F.TXT", "F.TXT", 'C', 8, 512, 8192, 4096, 8, 12288},
+    {"SeparatorsMatchNoDrive", ":,\\ ", "C:\\F.TXT", "F.TXT", 'C', 8, 512, 5000, 4096, 8, 8192},
+    {"LowerCaseDriveInPath", "e", "c:\\F.TXT", "F.TXT", 'C', 8, 512, 5000, 4096, 8, 8192},
+    {"NoDrivePartCountsAsListed", "E", "\\DOCS\\F.TXT", "DOCS/F.TXT", 'C', 8, 512, 5000, 512, 1,
+     5120},
+    // Sectors above 512 bytes: the file grows by whole clusters, never shrinks.
+    {"LargeSectorsGrowByCluster", "E", "C:\\F.TXT", "F.TXT", 'C', 4, 1024, 5000, 4096, 4, 8192},
+    // Sectors below 512 bytes: 512-byte pieces per sector.
+    {"SmallSectors", "E", "C:\\F.TXT", "F.TXT", 'C', 1, 256, 1000, 256, 1, 2048},
+    // A drive that reports no size counts in 512-byte units.
+    {"DriveReportsNothing", "E", "C:\\F.TXT", "F.TXT", 'C', 8, 0, 5000, 512, 1, 5120},
+};
+
+class WipeUnits : public Wipe, public ::testing::WithParamInterface<UnitCase> {
+protected:
+    testsupport::TempDir driveD;
+};
+
+TEST_P(WipeUnits, AllocationUnitAndGrowth) {
+    const UnitCase& c = GetParam();
+    host::MapDrive('D', driveD.path());
+    std::string root = c.drive == 'D' ? driveD.path() : drive.path();
+    fs::create_directories(fs::path(root + "/" + c.hostFile).parent_path());
+    testsupport::WriteFile(root + "/" + c.hostFile, OriginalContents(c.length));
+    std::string seen = observer / "seen";
+    ASSERT_EQ(link((root + "/" + c.hostFile).c_str(), seen.c_str()), 0);
+    host::testing::SetAllocInfo('C', 8, 512);
+    host::testing::SetAllocInfo('D', 8, 512);
+    host::testing::SetAllocInfo(c.drive, c.sectorsPerCluster, c.bytesPerSector);
+
+    Delete(c.path, Confidential, 1, c.doubleSpace);
+
+    EXPECT_EQ(AllocationUnit, c.unit);
+    EXPECT_EQ(AllocationSectors, c.sectors);
+    std::string after = ReadFile(seen);
+    ASSERT_EQ(after.size(), c.finalLength);
+    EXPECT_EQ(after, OriginalContents(c.length) + std::string(c.finalLength - c.length, '\0'));
+    EXPECT_FALSE(Exists(root + "/" + c.hostFile));
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WipeUnits, ::testing::ValuesIn(kUnitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A cluster smaller than a block still gets a buffer that holds a block;
+// the file grows by 512 bytes per sector for each whole cluster it fills.
+TEST_F(Wipe, SmallClusterStillOverwritesWholeBlocks) {
+    host::testing::SetAllocInfo('C', 1, 128);
+    MakeFile("F.TXT", OriginalContents(1300));
+    std::string seen = Observe("F.TXT");
+    FixClock(wipetest::kDec1994Seed1);
+
+    Delete("C:\\F.TXT", Secret, 1, "E");
+
+    EXPECT_EQ(AllocationUnit, 128u);
+    EXPECT_EQ(ReadFile(seen), PatternContents(11 * 512, wipetest::kSlotOfSeed1));
+    EXPECT_FALSE(Exists(OnC("F.TXT")));
+}
+
+// ---- TopSecret --------------------------------------------------------------
+
+TEST_F(Wipe, TopSecretRenamesOverwritesRestampsAndDeletes) {
+    MakeFile("DOCS/LETTER.TXT", OriginalContents(1000));
+    MakeFile("DOCS/OTHER.TXT", "other");
+    std::string seen = Observe("DOCS/LETTER.TXT");
+    FixClock(wipetest::kDec1994Seed1);
+
+    Delete("C:\\DOCS\\LETTER.TXT", TopSecret, 1);
+
+    EXPECT_EQ(ReadFile(seen), PatternContents(1024, wipetest::kSlotOfSeed1));
+    struct stat st;
+    ASSERT_EQ(stat(seen.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, 757400480) << "stamped 1 January 1994, 05:01:20";
+    EXPECT_EQ(Listing(OnC("DOCS")), std::vector<std::string>{"OTHER.TXT"});
+    EXPECT_EQ(ReadFile(OnC("DOCS/OTHER.TXT")), "other");
+    EXPECT_STREQ(WipeTarget, "C:\\DOCS\\LETTER.TXT");
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+// The random name is held by an entry that the probe cannot open: the file
+// is wiped and deleted under its own name and that entry is never touched.
+TEST_F(Wipe, TopSecretWithTheNameTakenWipesUnderTheOldName) {
+    testsupport::MakeDir(OnC("DOCS/AAIAIFNE.XGL"));
+    MakeFile("DOCS/AAIAIFNE.XGL/INNER.TXT", "inner");
+    MakeFile("DOCS/LETTER.TXT", OriginalContents(1000));
+    std::string seen = Observe("DOCS/LETTER.TXT");
+    struct stat before;
+    ASSERT_EQ(stat(OnC("DOCS/AAIAIFNE.XGL").c_str(), &before), 0);
+    FixClock(wipetest::kDec1994Seed1);
+
+    Delete("C:\\DOCS\\LETTER.TXT", TopSecret, 1);
+
+    EXPECT_EQ(ReadFile(seen), PatternContents(1024, wipetest::kSlotOfSeed1));
+    EXPECT_EQ(Listing(OnC("DOCS")), std::vector<std::string>{"AAIAIFNE.XGL"});
+    EXPECT_EQ(Listing(OnC("DOCS/AAIAIFNE.XGL")), std::vector<std::string>{"INNER.TXT"});
+    EXPECT_EQ(ReadFile(OnC("DOCS/AAIAIFNE.XGL/INNER.TXT")), "inner");
+    struct stat after;
+    ASSERT_EQ(stat(OnC("DOCS/AAIAIFNE.XGL").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtime, before.st_mtime);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+// ---- Failures before the file is touched -------------------------------------
+
+const host::RecordingUi* gUi = nullptr;
+std::vector<host::UINT> gBeepsDuringBox;
+std::vector<host::UINT> gCursorsDuringBox;
+
+void NoteDuringBox(const host::RecordingUi::Box&) {
+    gBeepsDuringBox = gUi->beeps;
+    gCursorsDuringBox = gUi->cursors;
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* path;
+    const char* hostFile;
+    void (*arrange)(const std::string& hostPath);
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class WipeRefused : public Wipe, public ::testing::WithParamInterface<RefusedCase> {};
+
+const RefusedCase kRefusedCases[] = {
+    {"Missing", "C:\\DOCS\\NOSUCH.TXT", "DOCS/NOSUCH.TXT", [](const std::string&) {}},
+    {"ReadOnly", "C:\\DOCS\\LETTER.TXT", "DOCS/LETTER.TXT",
+     [](const std::string& hostPath) {
+         testsupport::WriteFile(hostPath, "keep me");
+         chmod(hostPath.c_str(), 0444);
+     }},
+    {"Directory", "C:\\DOCS\\LETTER.TXT", "DOCS/LETTER.TXT",
+     [](const std::string& hostPath) { testsupport::MakeDir(hostPath); }},
+};
+
+TEST_P(WipeRefused, BeepAndFileNotDeletedBoxLeaveTheEntryAlone) {
+    const RefusedCase& c = GetParam();
+    testsupport::MakeDir(OnC("DOCS"));
+    std::string hostPath = OnC(c.hostFile);
+    c.arrange(hostPath);
+    struct stat before {};
+    bool existed = stat(hostPath.c_str(), &before) == 0;
+    gUi = &ui;
+    ui.duringBox = NoteDuringBox;
+    FixClock(wipetest::kDec1994Seed1);
+
+    for (short level : {Confidential, Secret, TopSecret}) {
+        SCOPED_TRACE(level);
+        ui.boxes.clear();
+        ui.beeps.clear();
+        ui.cursors.clear();
+        Delete(c.path, level, 1, "");
+
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].owner, kOwner);
+        EXPECT_EQ(ui.boxes[0].text, c.path);
+        EXPECT_EQ(ui.boxes[0].caption, "File NOT Deleted");
+        EXPECT_EQ(ui.boxes[0].type, 0x20u);
+        EXPECT_EQ(ui.beeps, std::vector<host::UINT>{0});
+        EXPECT_EQ(gBeepsDuringBox, std::vector<host::UINT>{0}) << "the beep comes first";
+        EXPECT_EQ(gCursorsDuringBox, (std::vector<host::UINT>{host::IDC_WAIT, host::IDC_ARROW}));
+        EXPECT_EQ(ui.cursors.back(), host::IDC_ARROW);
+    }
+    EXPECT_EQ(ClockCalls(), 0) << "nothing was drawn for a refused file";
+    struct stat after {};
+    ASSERT_EQ(stat(hostPath.c_str(), &after) == 0, existed);
+    if (existed) {
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_mtime, before.st_mtime);
+    }
+    if (S_ISREG(after.st_mode)) {
+        EXPECT_EQ(ReadFile(hostPath), "keep me");
+    }
+    EXPECT_EQ(Listing(OnC("DOCS")).size(), existed ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WipeRefused, ::testing::ValuesIn(kRefusedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Wipe, AllocationFailureBoxLeavesTheFileAsItWas) {
+    gUi = &ui;
+    ui.duringBox = NoteDuringBox;
+    FixClock(wipetest::kDec1994Seed1);
+    MakeFile("DOCS/LETTER.TXT", OriginalContents(1000));
+    int commitsBefore = host::testing::Commits();
+
+    for (short level : {Confidential, Secret, TopSecret}) {
+        SCOPED_TRACE(level);
+        ui.boxes.clear();
+        ui.beeps.clear();
+        ui.cursors.clear();
+        host::testing::FailGlobalAllocs(1);
+
+        Delete("C:\\DOCS\\LETTER.TXT", level, 1, "");
+
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].owner, 0u);
+        EXPECT_EQ(ui.boxes[0].text, "Problems allocating memory.\r\nFile NOT deleted.");
+        EXPECT_EQ(ui.boxes[0].caption, "File Delete Error");
+        EXPECT_EQ(ui.boxes[0].type, 0x40u);
+        EXPECT_TRUE(ui.beeps.empty());
+        EXPECT_EQ(gCursorsDuringBox, std::vector<host::UINT>{host::IDC_WAIT})
+            << "the wait cursor stays up behind the box";
+        EXPECT_EQ(ui.cursors, (std::vector<host::UINT>{host::IDC_WAIT, host::IDC_ARROW}));
+        EXPECT_EQ(ReadFile(OnC("DOCS/LETTER.TXT")), OriginalContents(1000));
+        EXPECT_EQ(Listing(OnC("DOCS")), std::vector<std::string>{"LETTER.TXT"});
+    }
+    EXPECT_EQ(ClockCalls(), 0);
+    EXPECT_EQ(host::testing::Commits(), commitsBefore);
+}
+
+// ---- Failures after the file is touched ---------------------------------------
+
+// A write that fails ends the overwrite; the rest of the file is neither
+// read again nor written, and the wipe still ends with the delete.
+TEST_F(Wipe, FailedWriteEndsTheOverwrite) {
+    MakeFile("F.TXT", OriginalContents(2048));
+    std::string seen = Observe("F.TXT");
+    FixClock(wipetest::kDec1994Seed1);
+    host::testing::FailWritesAfter(1);
+
+    Delete("C:\\F.TXT", Secret, 0);
+
+    EXPECT_EQ(ClockCalls(), 2) << "one block written, one attempt, then the end";
+    std::string after = ReadFile(seen);
+    EXPECT_EQ(after.substr(0, 512), PatternBlock(wipetest::kSlotOfSeed1));
+    EXPECT_EQ(after.substr(512), OriginalContents(2048).substr(512));
+    EXPECT_FALSE(Exists(OnC("F.TXT")));
+}
+
+// The delete fails after the overwrite (here the file's name has come to
+// stand for a directory meanwhile): the user hears the beep and sees the
+// "File NOT Deleted" box naming the path where the file stands.
+struct DeleteFailCase {
+    const char* name;
+    short level;
+    const char* path;
+    int clockCallOfOverwrite;  // the first block's reseed
+    const char* boxText;
+    const char* hostWorkPath;
+};
+
+void PrintTo(const DeleteFailCase& c, std::ostream* os) { *os << c.name; }
+
+const DeleteFailCase kDeleteFailCases[] = {
+    {"Secret", Secret, "c:\\DOCS\\LETTER.TXT", 0, "c:\\DOCS\\LETTER.TXT", "DOCS/LETTER.TXT"},
+    {"TopSecret", TopSecret, "c:\\DOCS\\LETTER.TXT", 1, "C:\\DOCS\\AAIAIFNE.XGL",
+     "DOCS/AAIAIFNE.XGL"},
+};
+
+class WipeDeleteFails : public Wipe, public ::testing::WithParamInterface<DeleteFailCase> {};
+
+TEST_P(WipeDeleteFails, BeepAndBoxNameTheFileThatStays) {
+    const DeleteFailCase& c = GetParam();
+    MakeFile("DOCS/LETTER.TXT", OriginalContents(1000));
+    std::string seen = Observe("DOCS/LETTER.TXT");
+    std::string workHost = OnC(c.hostWorkPath);
+    std::string aside = observer / "aside";
+    ScriptClock({wipetest::kDec1994Seed1}, [&](int call) {
+        if (call == c.clockCallOfOverwrite) {
+            // The open handle keeps writing to the file moved aside.
+            ASSERT_EQ(rename(workHost.c_str(), aside.c_str()), 0);
+            testsupport::MakeDir(workHost);
+        }
+    });
+    gUi = &ui;
+    ui.duringBox = NoteDuringBox;
+
+    Delete(c.path, c.level, 0);
+
+    EXPECT_EQ(ReadFile(seen), PatternContents(1000, wipetest::kSlotOfSeed1));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].owner, kOwner);
+    EXPECT_EQ(ui.boxes[0].text, c.boxText);
+    EXPECT_EQ(ui.boxes[0].caption, "File NOT Deleted");
+    EXPECT_EQ(ui.boxes[0].type, 0x20u);
+    EXPECT_EQ(ui.beeps, std::vector<host::UINT>{0});
+    EXPECT_EQ(gBeepsDuringBox, std::vector<host::UINT>{0});
+    EXPECT_EQ(gCursorsDuringBox.back(), host::IDC_ARROW);
+    EXPECT_EQ(ui.cursors.back(), host::IDC_ARROW);
+    EXPECT_TRUE(fs::is_directory(workHost));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WipeDeleteFails, ::testing::ValuesIn(kDeleteFailCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
