@@ -1,0 +1,413 @@
+// Dialogs from templates: creation, results, the default dialog handling and
+// the built-in controls, driven through real widgets.
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include "gui_support.h"
+
+using namespace guitest;
+
+namespace {
+
+class WindowedDialog : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterResources(&kResources); }
+};
+
+// ---- Creation and results -----------------------------------------------------
+
+TEST_F(WindowedDialog, EndDialogResultAndParamReachTheCaller) {
+    HWND seen = 0;
+    HWND edit = 0;
+    int result = RunTestDialog(
+        [&](HWND dialog) {
+            seen = dialog;
+            edit = GetDlgItem(dialog, kEdit);
+            EXPECT_TRUE(IsWindowVisible(dialog));
+            g_ended = true;
+            EndDialog(dialog, 42);
+        },
+        0, 0x12345);
+    EXPECT_EQ(result, 42);
+    ASSERT_FALSE(g_received.empty());
+    EXPECT_EQ(g_received.front().message, WM_INITDIALOG);
+    EXPECT_EQ(g_received.front().lParam, 0x12345);
+    EXPECT_EQ(g_received.front().wParam, edit) << "the first tab stop";
+    EXPECT_FALSE(IsWindow(seen)) << "the dialog is gone after its loop";
+    EXPECT_FALSE(IsWindow(edit));
+    EXPECT_EQ(GetDlgItem(seen, kEdit), 0u);
+}
+
+TEST_F(WindowedDialog, DialogsThatCannotBeCreatedReportIt) {
+    EXPECT_EQ(BWCCDialogBox(1, "NO_SUCH_DIALOG", 0, RecordingProc), -1);
+    EXPECT_EQ(BWCCDialogBox(1, "TEST_DIALOG", 0, nullptr), -1);
+    host::testing::FailDialogCreations(2);
+    EXPECT_EQ(BWCCDialogBox(1, "TEST_DIALOG", 0, RecordingProc), -1);
+    EXPECT_EQ(BWCCCreateDialog(1, "TEST_DIALOG", 0, RecordingProc), 0u);
+    EXPECT_TRUE(g_received.empty()) << "no procedure runs for a failed creation";
+    // The next one is made again.
+    EXPECT_EQ(RunTestDialog([](HWND dialog) { g_ended = true; EndDialog(dialog, 5); }), 5);
+
+    host::testing::FailProcInstances(1);
+    EXPECT_EQ(MakeProcInstance(RecordingProc, 1), nullptr);
+    EXPECT_EQ(MakeProcInstance(RecordingProc, 1), &RecordingProc);
+}
+
+TEST_F(WindowedDialog, NamesMatchWithoutRegardToCase) {
+    EXPECT_EQ(RunTestDialog([](HWND dialog) { g_ended = true; EndDialog(dialog, 3); }, 0, 0,
+                            "test_dialog"),
+              3);
+}
+
+TEST_F(WindowedDialog, ModelessDialogIsInitialisedHiddenAndTakesItsActionWhenShown) {
+    bool acted = false;
+    host::testing::QueueDialogAction([&](HWND) { acted = true; });
+    HWND dialog = BWCCCreateDialog(1, "DIR_DIALOG", 0, RecordingProc);
+    ASSERT_NE(dialog, 0u);
+    ASSERT_EQ(g_received.size(), 1u);
+    EXPECT_EQ(g_received[0].message, WM_INITDIALOG);
+    EXPECT_FALSE(IsWindowVisible(dialog)) << "not WS_VISIBLE in its template";
+    EXPECT_FALSE(acted);
+    ShowWindow(dialog, SW_SHOW);
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_TRUE(acted);
+    EXPECT_TRUE(DestroyWindow(dialog));
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_EQ(g_received.back().message, WM_DESTROY);
+}
+
+TEST_F(WindowedDialog, CaptionAndTextsGoThroughTheProcedureFirst) {
+    RunTestDialog([](HWND dialog) {
+        char caption[64];
+        GetWindowText(dialog, caption, sizeof caption);
+        EXPECT_STREQ(caption, "Test Dialog");
+        SetWindowText(dialog, "Other");
+        EXPECT_EQ(host::testing::WidgetOf(dialog)->windowTitle().toStdString(), "Other");
+        GetWindowText(dialog, caption, 4);
+        EXPECT_STREQ(caption, "Oth") << "cut to the buffer";
+        EXPECT_EQ(DlgText(dialog, 1), "Button") << "a standard face keeps the template text";
+        HWND control = GetDlgItem(dialog, kEdit);
+        EXPECT_EQ(GetDlgCtrlID(control), kEdit);
+        EXPECT_EQ(GetDlgCtrlID(dialog), 0) << "a dialog is no control";
+    });
+    bool sawSetText = false;
+    for (const Received& r : g_received) {
+        sawSetText = sawSetText || r.message == WM_SETTEXT;
+    }
+    EXPECT_TRUE(sawSetText);
+}
+
+// ---- Placement -------------------------------------------------------------------
+
+TEST_F(WindowedDialog, PlacedInDialogUnitsFromTheOwnersClientArea) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "Owner";
+    RegisterClass(&wc);
+    HWND owner = CreateWindow("Owner", "Owner", WS_OVERLAPPEDWINDOW, 50, 50, 400, 300, 0, 0, 1,
+                              nullptr);
+    ShowWindow(owner, SW_SHOW);
+    host::testing::ProcessEvents();
+    QFontMetrics fm(QApplication::font());
+    int baseX = (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    int baseY = fm.height();
+    RunTestDialog(
+        [&](HWND dialog) {
+            EXPECT_FALSE(IsWindowEnabled(owner)) << "the owner is disabled meanwhile";
+            RECT client;
+            GetClientRect(dialog, &client);
+            EXPECT_EQ(client.right, 170 * baseX / 4);
+            EXPECT_EQ(client.bottom, 90 * baseY / 8);
+            QWidget* widget = host::testing::WidgetOf(dialog);
+            QWidget* ownerWidget = host::testing::WidgetOf(owner);
+            QPoint offset = widget->pos() - ownerWidget->mapToGlobal(QPoint(0, 0));
+            EXPECT_EQ(offset.x(), 10 * baseX / 4);
+            EXPECT_EQ(offset.y(), 20 * baseY / 8);
+            RECT edit;
+            GetWindowRect(GetDlgItem(dialog, kEdit), &edit);
+            EXPECT_EQ(edit.right - edit.left, 80 * baseX / 4);
+        },
+        owner);
+    EXPECT_TRUE(IsWindowEnabled(owner)) << "and enabled again afterwards";
+
+    // Screen coordinates; no caption bar.
+    HWND absolute = BWCCCreateDialog(1, "ABS_DIALOG", owner, RecordingProc);
+    ASSERT_NE(absolute, 0u);
+    QWidget* widget = host::testing::WidgetOf(absolute);
+    EXPECT_EQ(widget->pos(), QPoint(18 * baseX / 4, 18 * baseY / 8));
+    EXPECT_TRUE(widget->windowFlags() & Qt::FramelessWindowHint);
+    RECT rect;
+    GetWindowRect(absolute, &rect);
+    MoveWindow(absolute, 7, 9, rect.right - rect.left, rect.bottom - rect.top, 0);
+    RECT moved;
+    GetWindowRect(absolute, &moved);
+    EXPECT_EQ(moved.left, 7);
+    EXPECT_EQ(moved.top, 9);
+    EXPECT_EQ(moved.right - moved.left, rect.right - rect.left);
+    DestroyWindow(owner);
+    EXPECT_FALSE(IsWindow(absolute)) << "owned dialogs go with their owner";
+}
+
+// ---- Keyboard: Enter, Escape and the first focus -------------------------------------
+
+TEST_F(WindowedDialog, EnterPressesTheDefaultButtonAndEscapeSendsCancel) {
+    int result = RunTestDialog([](HWND dialog) {
+        Press(host::testing::WidgetOf(GetDlgItem(dialog, kEdit)), Qt::Key_Return);
+    });
+    EXPECT_EQ(result, 101);
+    auto commands = Commands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0], std::make_pair(IDOK, static_cast<int>(BN_CLICKED)));
+
+    g_received.clear();
+    g_ended = false;
+    result = RunTestDialog([](HWND dialog) {
+        Press(host::testing::WidgetOf(GetDlgItem(dialog, kList)), Qt::Key_Escape);
+    });
+    EXPECT_EQ(result, 102);
+    EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{IDCANCEL, BN_CLICKED}}));
+}
+
+TEST_F(WindowedDialog, KeysAreTheProceduresFirst) {
+    // A procedure that takes the keys itself: no command follows.
+    g_behaviour = [](HWND, UINT message, WPARAM, LPARAM) -> BOOL {
+        return message == WM_KEYDOWN ? 1 : 0;
+    };
+    RunTestDialog([](HWND dialog) {
+        Press(host::testing::WidgetOf(GetDlgItem(dialog, kEdit)), Qt::Key_Return);
+        Press(host::testing::WidgetOf(GetDlgItem(dialog, kEdit)), Qt::Key_Escape);
+    });
+    EXPECT_TRUE(Commands().empty());
+    int keys = 0;
+    for (const Received& r : g_received) {
+        keys += r.message == WM_KEYDOWN ? 1 : 0;
+    }
+    EXPECT_EQ(keys, 2);
+}
+
+TEST_F(WindowedDialog, EnterOnADisabledDefaultButtonDoesNothingAndEscapeNeedsNoCancelButton) {
+    g_behaviour = [](HWND, UINT, WPARAM, LPARAM) -> BOOL { return 0; };
+    RunTestDialog([](HWND dialog) {
+        EnableWindow(GetDlgItem(dialog, IDOK), 0);
+        EnableWindow(GetDlgItem(dialog, IDCANCEL), 0);
+        Press(host::testing::WidgetOf(GetDlgItem(dialog, kEdit)), Qt::Key_Return);
+        EXPECT_TRUE(Commands().empty());
+        // Escape goes to the procedure even with Cancel disabled.
+        Press(host::testing::WidgetOf(GetDlgItem(dialog, kEdit)), Qt::Key_Escape);
+        EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{IDCANCEL, BN_CLICKED}}));
+    });
+}
+
+TEST_F(WindowedDialog, EnterOnAFocusedPushButtonPressesThatButton) {
+    RunTestDialog([](HWND dialog) {
+        SetFocus(GetDlgItem(dialog, IDCANCEL));
+        Press(host::testing::WidgetOf(GetDlgItem(dialog, IDCANCEL)), Qt::Key_Return);
+    });
+    EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{IDCANCEL, BN_CLICKED}}));
+}
+
+TEST_F(WindowedDialog, FirstFocusOnlyWhenInitialisationAsksForIt) {
+    for (BOOL init : {1, 0}) {
+        g_received.clear();
+        g_ended = false;
+        g_behaviour = [init](HWND, UINT message, WPARAM, LPARAM) -> BOOL {
+            return message == WM_INITDIALOG ? init : 0;
+        };
+        RunTestDialog([init](HWND dialog) {
+            QWidget* edit = host::testing::WidgetOf(GetDlgItem(dialog, kEdit));
+            QWidget* focus = host::testing::WidgetOf(dialog)->focusWidget();
+            if (init != 0) {
+                EXPECT_EQ(focus, edit);
+                EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kEdit));
+            } else {
+                EXPECT_NE(focus, edit);
+                EXPECT_EQ(GetDlgCtrlID(GetFocus()), 0) << "no control has the focus";
+            }
+        });
+    }
+}
+
+// ---- Buttons --------------------------------------------------------------------------
+
+TEST_F(WindowedDialog, ClickedButtonsNotifyAndRadioButtonsDoNotCheckThemselves) {
+    RunTestDialog([](HWND dialog) {
+        HWND radio = GetDlgItem(dialog, kRadio);
+        auto* button = static_cast<QAbstractButton*>(host::testing::WidgetOf(radio));
+        button->click();
+        EXPECT_EQ(SendMessage(radio, BM_GETCHECK, 0, 0), 0);
+        EXPECT_EQ(CommandsFrom(kRadio), (std::vector<std::pair<int, int>>{{kRadio, BN_CLICKED}}));
+        EXPECT_EQ(LOWORD(g_received.back().lParam), radio);
+        SendMessage(radio, BM_SETCHECK, 1, 0);
+        EXPECT_EQ(SendMessage(radio, BM_GETCHECK, 0, 0), 1);
+        button->click();
+        EXPECT_EQ(SendMessage(radio, BM_GETCHECK, 0, 0), 1) << "a click changes no check mark";
+        SendMessage(radio, BM_SETCHECK, 0, 0);
+        EXPECT_FALSE(button->isChecked());
+
+        static_cast<QAbstractButton*>(host::testing::WidgetOf(GetDlgItem(dialog, IDOK)))->click();
+    });
+    EXPECT_EQ(CommandsFrom(IDOK), (std::vector<std::pair<int, int>>{{IDOK, BN_CLICKED}}));
+    EXPECT_TRUE(g_ended);
+}
+
+// ---- Edit field ------------------------------------------------------------------------
+
+TEST_F(WindowedDialog, SettingTheTextNotifiesInsideTheCallAndNestedNotificationsFinishFirst) {
+    std::vector<std::string> trace;
+    g_behaviour = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
+        if (message == WM_COMMAND && wParam == kEdit && HIWORD(lParam) == EN_CHANGE) {
+            // Cut one trailing blank and write the text back, as a name
+            // field does.
+            std::string text = DlgText(dialog, kEdit);
+            trace.push_back("in " + text);
+            if (!text.empty() && text.back() == ' ') {
+                text.pop_back();
+                SetDlgItemText(dialog, kEdit, text.c_str());
+            }
+            trace.push_back("out " + text);
+            return 1;
+        }
+        return 0;
+    };
+    RunTestDialog([&](HWND dialog) {
+        trace.push_back("set");
+        SetDlgItemText(dialog, kEdit, "NAME  ");
+        trace.push_back("returned");
+        EXPECT_EQ(DlgText(dialog, kEdit), "NAME");
+        // The same when the text is the same as before.
+        SetDlgItemText(dialog, kEdit, "NAME");
+    });
+    EXPECT_EQ(trace, (std::vector<std::string>{"set", "in NAME  ", "in NAME ", "in NAME",
+                                               "out NAME", "out NAME", "out NAME ", "returned",
+                                               "in NAME", "out NAME"}));
+}
+
+TEST_F(WindowedDialog, TypingNotifiesEachChangeAndTheLimitStopsOnlyTyping) {
+    RunTestDialog([](HWND dialog) {
+        HWND edit = GetDlgItem(dialog, kEdit);
+        QWidget* widget = host::testing::WidgetOf(edit);
+        SendMessage(edit, EM_LIMITTEXT, 12, 0);
+        Type(widget, "abcdefgh.txt");
+        EXPECT_EQ(DlgText(dialog, kEdit), "abcdefgh.txt");
+        EXPECT_EQ(CommandsFrom(kEdit).size(), 12u);
+        Type(widget, "x");
+        EXPECT_EQ(DlgText(dialog, kEdit), "abcdefgh.txt") << "no 13th character";
+        EXPECT_EQ(CommandsFrom(kEdit).size(), 12u) << "and no notification for it";
+
+        // A text that the program sets is not cut; typing cannot make it longer,
+        // but deleting works.
+        SetDlgItemText(dialog, kEdit, "A_LONGER_NAME_THAN_TWELVE.TXT");
+        EXPECT_EQ(DlgText(dialog, kEdit), "A_LONGER_NAME_THAN_TWELVE.TXT");
+        Type(widget, "y");
+        EXPECT_EQ(DlgText(dialog, kEdit), "A_LONGER_NAME_THAN_TWELVE.TXT");
+        Press(widget, Qt::Key_Backspace);
+        EXPECT_EQ(DlgText(dialog, kEdit), "A_LONGER_NAME_THAN_TWELVE.TX");
+    });
+}
+
+TEST_F(WindowedDialog, TextsComeBackByteForByte) {
+    // Bytes that are not UTF-8 survive a round trip through a control.
+    const char raw[] = "R\xE9SUM\xE9.TXT";
+    RunTestDialog([&](HWND dialog) {
+        SetDlgItemText(dialog, kEdit, raw);
+        EXPECT_EQ(DlgText(dialog, kEdit), raw);
+        char shortBuffer[5];
+        EXPECT_EQ(GetDlgItemText(dialog, kEdit, shortBuffer, sizeof shortBuffer), 4);
+        EXPECT_STREQ(shortBuffer, "R\xE9SU");
+        EXPECT_EQ(GetDlgItemText(dialog, 999, shortBuffer, sizeof shortBuffer), 0);
+        EXPECT_STREQ(shortBuffer, "");
+    });
+}
+
+// ---- List box ----------------------------------------------------------------------------
+
+TEST_F(WindowedDialog, SortedListIgnoresCaseAndProgrammaticSelectionIsQuiet) {
+    RunTestDialog([](HWND dialog) {
+        HWND list = GetDlgItem(dialog, kList);
+        for (const char* s : {"beta", "Alpha", "gamma", "ALPHA2", "[..]"}) {
+            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        }
+        std::vector<std::string> order;
+        char buffer[32];
+        for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+            LRESULT length = SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buffer));
+            EXPECT_EQ(length, static_cast<LRESULT>(std::strlen(buffer)));
+            order.push_back(buffer);
+        }
+        EXPECT_EQ(order, (std::vector<std::string>{"[..]", "Alpha", "ALPHA2", "beta", "gamma"}));
+        EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
+        EXPECT_EQ(SendMessage(list, LB_SETCURSEL, 2, 0), 2);
+        EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2);
+        EXPECT_EQ(SendMessage(list, LB_SETCURSEL, 9, 0), LB_ERR);
+        EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), LB_ERR);
+        EXPECT_EQ(SendMessage(list, LB_GETTEXT, 9, reinterpret_cast<LPARAM>(buffer)), LB_ERR);
+        EXPECT_TRUE(CommandsFrom(kList).empty()) << "programmatic changes do not notify";
+    });
+}
+
+TEST_F(WindowedDialog, UserSelectionByArrowKeyAndDoubleClickNotify) {
+    RunTestDialog([](HWND dialog) {
+        HWND list = GetDlgItem(dialog, kList);
+        for (const char* s : {"a", "b", "c"}) {
+            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        }
+        SendMessage(list, LB_SETCURSEL, 0, 0);
+        auto* widget = static_cast<QListWidget*>(host::testing::WidgetOf(list));
+        Press(widget, Qt::Key_Down);
+        EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
+        EXPECT_EQ(CommandsFrom(kList),
+                  (std::vector<std::pair<int, int>>{{kList, LBN_SELCHANGE}}));
+
+        QRect item = widget->visualItemRect(widget->item(2));
+        QPoint at = item.center();
+        QWidget* viewport = widget->viewport();
+        QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        QApplication::sendEvent(viewport, &release);
+        QApplication::sendEvent(viewport, &twice);
+        QApplication::sendEvent(viewport, &release);
+        EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 2);
+        EXPECT_EQ(CommandsFrom(kList),
+                  (std::vector<std::pair<int, int>>{
+                      {kList, LBN_SELCHANGE}, {kList, LBN_SELCHANGE}, {kList, LBN_DBLCLK}}));
+    });
+}
+
+TEST_F(WindowedDialog, AListMayBeRefilledFromItsOwnNotification) {
+    // As a directory list does when an entry is picked.
+    int refills = 0;
+    g_behaviour = [&](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
+        if (message == WM_COMMAND && wParam == kList && HIWORD(lParam) == LBN_SELCHANGE) {
+            HWND list = GetDlgItem(dialog, kList);
+            SendMessage(list, LB_RESETCONTENT, 0, 0);
+            for (const char* s : {"x", "y", "z"}) {
+                SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+            }
+            ++refills;
+            return 1;
+        }
+        return 0;
+    };
+    RunTestDialog([](HWND dialog) {
+        HWND list = GetDlgItem(dialog, kList);
+        for (const char* s : {"a", "b", "c"}) {
+            SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        }
+        auto* widget = host::testing::WidgetOf(list);
+        Press(widget, Qt::Key_Down);
+        Press(widget, Qt::Key_Down);
+        EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 3);
+    });
+    EXPECT_EQ(refills, 2);
+}
+
+}  // namespace
