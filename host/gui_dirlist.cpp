@@ -45,8 +45,9 @@ bool Glob(const char* pattern, const char* name) {
     return false;
 }
 
-// An empty pattern matches every name; "NAME.*" also matches a name with no
-// dot at all ("*.*" thus matches every name).
+// An empty pattern matches every name. For a name with no dot at all, as DOS
+// has it, "NAME.*" and "NAME." match as "NAME" ("*.*" thus matches every
+// name, "*." the names without an extension).
 bool Matches(const std::string& pattern, const std::string& name) {
     if (pattern.empty()) {
         return true;
@@ -54,9 +55,14 @@ bool Matches(const std::string& pattern, const std::string& name) {
     if (Glob(pattern.c_str(), name.c_str())) {
         return true;
     }
-    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
-        name.find('.') == std::string::npos) {
+    if (name.find('.') != std::string::npos) {
+        return false;
+    }
+    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0) {
         return Glob(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
+    }
+    if (pattern.size() >= 2 && pattern.back() == '.') {
+        return Glob(pattern.substr(0, pattern.size() - 1).c_str(), name.c_str());
     }
     return false;
 }

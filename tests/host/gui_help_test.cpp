@@ -1,0 +1,165 @@
+// The help engine over a small help file, and the windowed message boxes.
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "gui_support.h"
+#include "host/kernel.h"
+#include "host/shell.h"
+#include "support/testsupport.h"
+
+using namespace guitest;
+
+namespace {
+
+class WindowedHelp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::WriteFile(dir / "tirvane.hlp",
+                               "@topic Index Of Things\n"
+                               "@keywords Index\n"
+                               "Welcome.\r\n"
+                               "\n"
+                               "Levels Explained\n"
+                               "Shells\n"
+                               "@topic Levels Explained\n"
+                               "@keywords Security; Security Level\n"
+                               "Three levels.\n"
+                               "@topic Shells\n"
+                               "@keywords  Caveat Emptor \n"
+                               "Other shells & <tags>.\n");
+        host::testing::SetHelpDirectory(dir.path());
+    }
+    void TearDown() override { host::testing::SetHelpDirectory(""); }
+
+    QTextBrowser* Browser() const {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* b = qobject_cast<QTextBrowser*>(w); b && b->isVisible()) {
+                return b;
+            }
+        }
+        return nullptr;
+    }
+
+    testsupport::TempDir dir;
+};
+
+TEST_F(WindowedHelp, IndexKeywordsAndQuit) {
+    EXPECT_EQ(host::testing::HelpShownTopic(), "");
+    EXPECT_TRUE(WinHelp(0, "tirvane.hlp", HELP_INDEX, nullptr));
+    EXPECT_EQ(host::testing::HelpShownTopic(), "Index Of Things");
+    ASSERT_NE(Browser(), nullptr);
+    QString html = Browser()->toHtml();
+    EXPECT_TRUE(html.contains("topic:1")) << "the index links to the other topics";
+    EXPECT_TRUE(html.contains("topic:2"));
+
+    struct Case {
+        const char* keyword;
+        BOOL result;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Security", 1, "Levels Explained"},
+        {"caveat emptor", 1, "Shells"},
+        {"Nothing Like It", 0, "Shells"},  // a missing keyword changes nothing
+        {"Security Level", 1, "Levels Explained"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WinHelp(0, "tirvane.hlp", HELP_KEY, c.keyword), c.result) << c.keyword;
+        EXPECT_EQ(host::testing::HelpShownTopic(), c.shown) << c.keyword;
+    }
+    EXPECT_FALSE(WinHelp(0, "tirvane.hlp", HELP_KEY, nullptr));
+
+    // A link of the index opens its topic.
+    WinHelp(0, "tirvane.hlp", HELP_INDEX, nullptr);
+    emit Browser()->anchorClicked(QUrl("topic:2"));
+    EXPECT_EQ(host::testing::HelpShownTopic(), "Shells");
+    EXPECT_TRUE(Browser()->toPlainText().contains("Other shells & <tags>."));
+
+    EXPECT_TRUE(WinHelp(0, "tirvane.hlp", HELP_QUIT, nullptr));
+    EXPECT_EQ(host::testing::HelpShownTopic(), "");
+    EXPECT_TRUE(WinHelp(0, "tirvane.hlp", HELP_QUIT, nullptr)) << "quitting twice is harmless";
+}
+
+TEST_F(WindowedHelp, AMissingFileShowsNothing) {
+    EXPECT_FALSE(WinHelp(0, "other.hlp", HELP_INDEX, nullptr));
+    EXPECT_FALSE(WinHelp(0, "other.hlp", HELP_KEY, "Security"));
+    EXPECT_EQ(host::testing::HelpShownTopic(), "");
+    // A DOS directory in front of the name plays no part.
+    EXPECT_TRUE(WinHelp(0, "C:\\WINDOWS\\TIRVANE.HLP", HELP_INDEX, nullptr));
+    EXPECT_EQ(host::testing::HelpShownTopic(), "Index Of Things");
+}
+
+// ---- Message boxes ---------------------------------------------------------------------
+
+LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST(WindowedMessageBox, AnswersWithTheButtonPressedWhileTheOwnerWaits) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = "Owner";
+    RegisterClass(&wc);
+    HWND owner = CreateWindow("Owner", "Owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 1, nullptr);
+    ShowWindow(owner, SW_SHOW);
+
+    struct Case {
+        UINT type;
+        QMessageBox::StandardButton press;  // NoButton: Escape
+        int answer;
+    };
+    const Case cases[] = {
+        {MB_RETRYCANCEL | MB_ICONQUESTION, QMessageBox::Retry, IDRETRY},
+        {MB_RETRYCANCEL | MB_ICONQUESTION, QMessageBox::Cancel, IDCANCEL},
+        {MB_RETRYCANCEL, QMessageBox::NoButton, IDCANCEL},
+        {MB_OKCANCEL | MB_ICONEXCLAMATION, QMessageBox::Ok, IDOK},
+        {MB_OK | MB_ICONHAND, QMessageBox::NoButton, IDOK},
+        {MB_OK, QMessageBox::Ok, IDOK},
+    };
+    host::QtUi ui;
+    for (const Case& c : cases) {
+        bool ownerWasEnabled = true;
+        QString text;
+        QString caption;
+        QTimer::singleShot(0, [&]() {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) {
+                        box = b;
+                    }
+                }
+            }
+            ASSERT_NE(box, nullptr);
+            ownerWasEnabled = IsWindowEnabled(owner);
+            text = box->text();
+            caption = box->windowTitle();
+            if (c.press == QMessageBox::NoButton) {
+                Press(box, Qt::Key_Escape);
+            } else {
+                box->button(c.press)->click();
+            }
+        });
+        int answer = ui.MessageBox(owner, "C:\\DOCS\\A.TXT\r\nline two", "File NOT Located", c.type);
+        EXPECT_EQ(answer, c.answer) << c.type << " " << c.press;
+        EXPECT_FALSE(ownerWasEnabled) << "the owner waits for the box";
+        EXPECT_TRUE(IsWindowEnabled(owner));
+        EXPECT_EQ(text.toStdString(), "C:\\DOCS\\A.TXT\nline two");
+        EXPECT_EQ(caption.toStdString(), "File NOT Located");
+    }
+
+    // The wait cursor, and back.
+    ui.ShowCursor(host::IDC_WAIT);
+    ui.ShowCursor(host::IDC_WAIT);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    ui.ShowCursor(host::IDC_ARROW);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ui.Beep(0);
+}
+
+}  // namespace
