@@ -118,12 +118,14 @@ static void FillBlock(char* block, int slot) {
 }
 
 // Writes the pattern over the file from its start to its end, block by
-// block, keeping its length.
-static void OverwriteFile(HFILE file) {
+// block, keeping its length. False when part of the file could not be
+// overwritten.
+static bool OverwriteFile(HFILE file) {
     char* block = static_cast<char*>(TagGlobalLock(BlockBuffer, FILEWORK_TAG));
     if (block == nullptr) {
-        return;
+        return false;
     }
+    bool complete = false;
     for (;;) {
         LONG position = _llseek(file, 0, 1);
         int count = _lread(file, block, kBlockSize);
@@ -142,10 +144,12 @@ static void OverwriteFile(HFILE file) {
             break;  // a failed write ends the overwrite
         }
         if (last) {
+            complete = true;
             break;
         }
     }
     TagGlobalUnlock(BlockBuffer, FILEWORK_TAG);
+    return complete;
 }
 
 void WipeFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDrives) {
@@ -188,25 +192,31 @@ void WipeFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDr
         TagLstrcpy(WorkPath, WipeTarget, FILEWORK_TAG);
     }
 
+    bool overwrites = SecurityLevel == Secret || SecurityLevel == TopSecret;
+    bool overwritten = !overwrites;
     HFILE file = OpenFile(WorkPath, &WipeOpenRecord, OF_READWRITE);
     if (file != HFILE_ERROR) {
         if (By512ByteSize != 0) {
             GrowToWholeUnits(file);
         }
-        if (SecurityLevel == Secret || SecurityLevel == TopSecret) {
-            OverwriteFile(file);
+        if (overwrites) {
+            overwritten = OverwriteFile(file);
         }
-        // The close commits the writes; the file is deleted even when the
-        // commit fails, since what was written is as far as it can go.
-        _lclose(file);
+        // The close brings the writes to the disk; when it cannot, the old
+        // contents may still be there.
+        if (_lclose(file) == HFILE_ERROR && overwrites) {
+            overwritten = false;
+        }
     }
 
     if (SecurityLevel == TopSecret) {
         RestampFile(WorkPath);
     }
 
-    // A file that stays must not look deleted.
-    if (OpenFile(WorkPath, &WipeOpenRecord, OF_DELETE) == HFILE_ERROR) {
+    // A file whose contents could not all be overwritten is kept and
+    // reported, so that nobody takes it for securely gone; likewise a file
+    // that the delete leaves behind.
+    if (!overwritten || OpenFile(WorkPath, &WipeOpenRecord, OF_DELETE) == HFILE_ERROR) {
         ReportNotDeleted(WorkPath);
     }
 

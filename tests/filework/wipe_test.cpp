@@ -383,8 +383,9 @@ TEST_F(Wipe, AllocationFailureBoxLeavesTheFileAsItWas) {
 // ---- Failures after the file is touched ---------------------------------------
 
 // A write that fails ends the overwrite; the rest of the file is neither
-// read again nor written, and the wipe still ends with the delete.
-TEST_F(Wipe, FailedWriteEndsTheOverwrite) {
+// read again nor written. Old contents are still on the disk, so the file is
+// kept and reported instead of deleted as if all were well.
+TEST_F(Wipe, FailedWriteEndsTheOverwriteAndKeepsTheFile) {
     MakeFile("F.TXT", OriginalContents(2048));
     std::string seen = Observe("F.TXT");
     FixClock(wipetest::kDec1994Seed1);
@@ -396,7 +397,12 @@ TEST_F(Wipe, FailedWriteEndsTheOverwrite) {
     std::string after = ReadFile(seen);
     EXPECT_EQ(after.substr(0, 512), PatternBlock(wipetest::kSlotOfSeed1));
     EXPECT_EQ(after.substr(512), OriginalContents(2048).substr(512));
-    EXPECT_FALSE(Exists(OnC("F.TXT")));
+    EXPECT_TRUE(Exists(OnC("F.TXT")));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "C:\\F.TXT");
+    EXPECT_EQ(ui.boxes[0].caption, "File NOT Deleted");
+    EXPECT_EQ(ui.boxes[0].type, 0x20u);
+    EXPECT_EQ(ui.beeps.size(), 1u);
 }
 
 // The delete fails after the overwrite (here the file's name has come to
