@@ -407,35 +407,6 @@ bool TakeDialogCreationFailure() {
 }
 }  // namespace gui
 
-// ---- Dropped files: acceptance only, for now --------------------------------
-
-void DragAcceptFiles(HWND hwnd, BOOL accept) {
-    if (auto wnd = GetWndOfKind(hwnd, Kind::Window)) {
-        wnd->acceptsDrops = accept != 0;
-    }
-}
-
-UINT DragQueryFile(HDROP, UINT, char* buffer, UINT size) {
-    if (buffer != nullptr && size > 0) {
-        buffer[0] = '\0';
-    }
-    return 0;
-}
-
-BOOL DragQueryPoint(HDROP, POINT* point) {
-    if (point != nullptr) {
-        *point = POINT{0, 0};
-    }
-    return 0;
-}
-
-void DragFinish(HDROP drop) {
-    auto object = FindObject(drop);
-    if (object && object->kind == Kind::Drop) {
-        RemoveObject(drop);
-    }
-}
-
 // ---- Seams -------------------------------------------------------------------
 
 namespace testing {

@@ -5,12 +5,23 @@
 
 namespace host {
 
+// Switches a top-level window's acceptance of dropped files on or off. A
+// drop of files onto a window that accepts them is posted to it as
+// WM_DROPFILES with the drop handle in wParam.
 void DragAcceptFiles(HWND hwnd, BOOL accept);
-// index 0xFFFF: the number of files. buffer null: the length of the path of
-// file `index` without its zero. Else copies at most size - 1 characters
-// and a zero; returns the count copied. A path with no DOS form has length 0.
+// index 0xFFFF: the number of entries. buffer null: the length of entry
+// `index` without its zero. Else copies at most size - 1 characters and a
+// zero; returns the count copied.
+// An entry is the full DOS path of a dropped local file, whatever its length.
+// An entry that has no DOS path comes as its own text, uncut: a file outside
+// every mapped drive (or with a name that has no DOS form) as its host path,
+// anything that is not a local file as the URL that was sent. The host cuts
+// nothing: only an entry of at most 109 characters that starts with a drive
+// letter, a colon and a backslash names a file on a DOS drive, and a caller
+// must refuse every other entry.
 UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size);
-// Nonzero when the drop landed in the window's client area.
+// Nonzero when the drop landed in the window's client area (not on the menu
+// bar or the frame); point: where, in client coordinates.
 BOOL DragQueryPoint(HDROP drop, POINT* point);
 void DragFinish(HDROP drop);
 

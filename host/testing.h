@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/types.h"
 
@@ -40,5 +41,9 @@ void ProcessEvents();
 std::string HelpShownTopic();
 // Looks for help files in this directory alone ("" for the usual places).
 void SetHelpDirectory(const std::string& path);
+// A drop onto `window` as a drag from a file manager makes it, without the
+// drag: each entry a host path or a URL, taken as a real drop takes it;
+// inClient false puts the drop on the menu bar. A handle for the Drag* calls.
+HDROP MakeDrop(HWND window, const std::vector<std::string>& entries, bool inClient);
 
 }  // namespace host::testing

@@ -1,0 +1,236 @@
+// Files dropped onto a top-level window: the window takes drags of file
+// URLs (text/uri-list, as desktop file managers send them) while it accepts
+// dropped files; a drop becomes a WM_DROPFILES message posted to the queue,
+// with a drop handle that the Drag* calls read and release.
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QUrl>
+
+#include "host/drives.h"
+#include "host/gui_internal.h"
+#include "host/shell.h"
+#include "host/testing.h"
+#include "host/user.h"
+
+namespace host {
+
+using namespace gui;
+
+namespace {
+
+// Room for the DOS form of any host path; whether it fits the program's
+// buffers is the program's question.
+constexpr int kLongDosPath = 4096;
+
+struct Drop : Object {
+    Drop() : Object(Kind::Drop) {}
+    std::vector<std::string> entries;
+    POINT point{0, 0};
+    bool inClient = false;
+};
+
+std::shared_ptr<Drop> GetDrop(HDROP drop) {
+    auto object = FindObject(drop);
+    if (!object || object->kind != Kind::Drop) {
+        return nullptr;
+    }
+    return std::static_pointer_cast<Drop>(object);
+}
+
+// What the program is given for a host path: its full DOS path, however
+// long, or the host path itself when no drive holds it or a name in it has
+// no DOS form.
+std::string EntryOfHostPath(const std::string& hostPath) {
+    std::vector<char> dos(kLongDosPath);
+    if (DosPathFromHost(hostPath, dos.data(), kLongDosPath)) {
+        return dos.data();
+    }
+    return hostPath;
+}
+
+// One line of a URI list: a local file becomes its path; anything else is
+// given as it was sent.
+std::string EntryOfUri(const QByteArray& line) {
+    QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+    if (url.isValid() && url.isLocalFile() && (url.host().isEmpty() || url.host() == "localhost")) {
+        return EntryOfHostPath(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return line.toStdString();
+}
+
+// The entries of a drop, in the order in which the source lists them.
+std::vector<std::string> EntriesOf(const QMimeData* data) {
+    std::vector<std::string> entries;
+    if (data == nullptr) {
+        return entries;
+    }
+    const QString uriList = QStringLiteral("text/uri-list");
+    if (data->hasFormat(uriList)) {
+        for (QByteArray line : data->data(uriList).split('\n')) {
+            line = line.trimmed();
+            if (line.isEmpty() || line.startsWith('#')) {
+                continue;
+            }
+            entries.push_back(EntryOfUri(line));
+        }
+        return entries;
+    }
+    for (const QUrl& url : data->urls()) {
+        entries.push_back(EntryOfUri(url.toEncoded()));
+    }
+    return entries;
+}
+
+HDROP AddDrop(std::vector<std::string> entries, POINT point, bool inClient) {
+    auto drop = std::make_shared<Drop>();
+    drop->entries = std::move(entries);
+    drop->point = point;
+    drop->inClient = inClient;
+    return AddObject(drop);
+}
+
+// The window's client area: the part below the menu bar.
+QRect ClientGeometry(const Wnd& wnd) {
+    if (auto* main = qobject_cast<QMainWindow*>(wnd.widget.data())) {
+        if (QWidget* client = main->centralWidget()) {
+            return client->geometry();
+        }
+    }
+    RECT r;
+    GetClientRect(wnd.handle, &r);
+    QPoint origin = wnd.widget->mapFromGlobal(ClientOrigin(wnd.handle));
+    return QRect(origin, QSize(r.right, r.bottom));
+}
+
+// Takes drags and drops for the top-level windows that accept files.
+class DropTaker : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+            return QObject::eventFilter(watched, event);
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        HWND hwnd = widget != nullptr ? HandleOfWidget(widget) : 0;
+        auto wnd = GetWndOfKind(hwnd, Kind::Window);
+        auto* dropEvent = static_cast<QDropEvent*>(event);
+        // A disabled window (a dialog or message box of its own is open)
+        // takes no files.
+        if (!wnd || !wnd->acceptsDrops || !widget->isEnabled() ||
+            !dropEvent->mimeData()->hasUrls()) {
+            dropEvent->ignore();
+            return true;
+        }
+        if (type != QEvent::Drop) {
+            dropEvent->acceptProposedAction();
+            return true;
+        }
+        // The URLs are fetched now, while the source still waits for the
+        // end of the drop.
+        QRect client = ClientGeometry(*wnd);
+        QPoint at = dropEvent->position().toPoint();
+        POINT point{at.x() - client.left(), at.y() - client.top()};
+        HDROP drop = AddDrop(EntriesOf(dropEvent->mimeData()), point, client.contains(at));
+        dropEvent->acceptProposedAction();
+        if (drop != 0 && !PostMessage(hwnd, WM_DROPFILES, static_cast<WPARAM>(drop), 0)) {
+            RemoveObject(drop);
+        }
+        return true;
+    }
+};
+
+DropTaker* Taker() {
+    static DropTaker* taker = new DropTaker();
+    return taker;
+}
+
+}  // namespace
+
+// ---- Acceptance and the drop handle ------------------------------------------
+
+void DragAcceptFiles(HWND hwnd, BOOL accept) {
+    auto wnd = GetWndOfKind(hwnd, Kind::Window);
+    if (!wnd) {
+        return;
+    }
+    wnd->acceptsDrops = accept != 0;
+    if (!wnd->widget) {
+        return;
+    }
+    wnd->widget->setAcceptDrops(wnd->acceptsDrops);
+    if (wnd->acceptsDrops) {
+        wnd->widget->installEventFilter(Taker());
+    } else {
+        wnd->widget->removeEventFilter(Taker());
+    }
+}
+
+UINT DragQueryFile(HDROP handle, UINT index, char* buffer, UINT size) {
+    if (buffer != nullptr && size > 0) {
+        buffer[0] = '\0';
+    }
+    auto drop = GetDrop(handle);
+    if (!drop) {
+        return 0;
+    }
+    if (index == 0xFFFF) {
+        return static_cast<UINT>(drop->entries.size());
+    }
+    if (index >= drop->entries.size()) {
+        return 0;
+    }
+    const std::string& entry = drop->entries[index];
+    if (buffer == nullptr) {
+        return static_cast<UINT>(entry.size());
+    }
+    if (size == 0) {
+        return 0;
+    }
+    std::size_t n = std::min<std::size_t>(entry.size(), size - 1);
+    entry.copy(buffer, n);
+    buffer[n] = '\0';
+    return static_cast<UINT>(n);
+}
+
+BOOL DragQueryPoint(HDROP handle, POINT* point) {
+    auto drop = GetDrop(handle);
+    if (point != nullptr) {
+        *point = drop ? drop->point : POINT{0, 0};
+    }
+    return drop && drop->inClient ? 1 : 0;
+}
+
+void DragFinish(HDROP handle) {
+    if (GetDrop(handle)) {
+        RemoveObject(handle);
+    }
+}
+
+// ---- Seam ------------------------------------------------------------------
+
+namespace testing {
+
+HDROP MakeDrop(HWND /*window*/, const std::vector<std::string>& entries, bool inClient) {
+    std::vector<std::string> made;
+    for (const std::string& entry : entries) {
+        if (!entry.empty() && entry[0] == '/') {
+            made.push_back(EntryOfHostPath(entry));
+        } else {
+            made.push_back(EntryOfUri(QByteArray::fromStdString(entry)));
+        }
+    }
+    // Inside: a little way into the client area; outside: on the menu bar,
+    // above the client area.
+    POINT point = inClient ? POINT{10, 10} : POINT{10, -5};
+    return AddDrop(std::move(made), point, inClient);
+}
+
+}  // namespace testing
+}  // namespace host

@@ -1,0 +1,245 @@
+// Files dropped onto a top-level window: the toolkit's drag events on the
+// real widget become a posted WM_DROPFILES whose handle gives the entries
+// (DOS paths, or the entry's own text when it has none), tells where the
+// drop landed, and is released by DragFinish.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "host/host.h"
+#include "host/testing.h"
+#include "host/testing_qt.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using namespace host;
+namespace ht = host::testing;
+using testsupport::MakeDir;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+const MenuItemTemplate kMenuItems[] = {
+    {MF_POPUP, 0, "&File"},
+    {MF_STRING | MF_END, 10, "E&xit"},
+};
+const MenuTemplate kMenus[] = {{"DROPMENU", kMenuItems, 2}};
+const ResourceTable kResources = {nullptr, 0, kMenus, 1, nullptr, 0, nullptr, 0};
+
+// What the window procedure found in each WM_DROPFILES.
+struct Received {
+    HDROP drop = 0;
+    std::vector<std::string> entries;
+    std::vector<UINT> lengths;
+    BOOL inClient = 0;
+    POINT point{0, 0};
+};
+std::vector<Received> g_received;
+
+LRESULT DropWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_DROPFILES) {
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+    Received r;
+    r.drop = static_cast<HDROP>(wParam);
+    UINT count = DragQueryFile(r.drop, 0xFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        UINT length = DragQueryFile(r.drop, i, nullptr, 0);
+        std::string entry(length + 1, '\0');
+        UINT copied = DragQueryFile(r.drop, i, entry.data(), length + 1);
+        entry.resize(copied);
+        r.lengths.push_back(length);
+        r.entries.push_back(entry);
+    }
+    r.inClient = DragQueryPoint(r.drop, &r.point);
+    DragFinish(r.drop);
+    g_received.push_back(r);
+    return 1;
+}
+
+class DropTest : public testsupport::HostFixture {
+protected:
+    void SetUp() override {
+        HostFixture::SetUp();
+        g_received.clear();
+        RegisterResources(&kResources);
+        WNDCLASS wc{};
+        wc.lpfnWndProc = DropWindowProc;
+        wc.lpszClassName = "DropTarget";
+        RegisterClass(&wc);
+        window = CreateWindow("DropTarget", "Target", WS_OVERLAPPEDWINDOW, 50, 50, 250, 150, 0, 0,
+                              1, nullptr);
+        ASSERT_NE(window, 0u);
+        SetMenu(window, LoadMenu(1, "DROPMENU"));
+        ShowWindow(window, SW_SHOW);
+        DragAcceptFiles(window, 1);
+        ht::ProcessEvents();
+        main = qobject_cast<QMainWindow*>(ht::WidgetOf(window));
+        ASSERT_NE(main, nullptr);
+    }
+    void TearDown() override {
+        if (IsWindow(window)) {
+            DestroyWindow(window);
+        }
+        HostFixture::TearDown();
+    }
+
+    QPoint InClient() const { return main->centralWidget()->geometry().center(); }
+    QPoint OnMenuBar() const { return main->menuWidget()->geometry().center(); }
+
+    // A drag that enters at `at` and is dropped there, as the window system
+    // delivers it. Whether the window took the drag.
+    bool DragAndDrop(QMimeData* data, QPoint at) {
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main, &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main, &drop);
+        return drop.isAccepted();
+    }
+
+    static QMimeData* UriList(const QByteArray& lines) {
+        auto* data = new QMimeData();
+        data->setData(QStringLiteral("text/uri-list"), lines);
+        return data;
+    }
+
+    HWND window = 0;
+    QMainWindow* main = nullptr;
+};
+
+TEST_F(DropTest, AcceptanceFollowsDragAcceptFiles) {
+    EXPECT_TRUE(main->acceptDrops());
+    DragAcceptFiles(window, 0);
+    EXPECT_FALSE(main->acceptDrops());
+
+    WriteFile(OnC("A.TXT"), "a");
+    std::unique_ptr<QMimeData> data(new QMimeData());
+    data->setUrls({QUrl::fromLocalFile(QString::fromStdString(OnC("A.TXT")))});
+    EXPECT_FALSE(DragAndDrop(data.get(), InClient()));
+    ht::ProcessEvents();
+    EXPECT_TRUE(g_received.empty());
+
+    DragAcceptFiles(window, 1);
+    EXPECT_TRUE(DragAndDrop(data.get(), InClient()));
+    ht::ProcessEvents();
+    EXPECT_EQ(g_received.size(), 1u);
+}
+
+TEST_F(DropTest, DropIsPostedNotSentAndGivesDosPathsInOrder) {
+    MakeDir(OnC("DOCS"));
+    WriteFile(OnC("DOCS/report.txt"), "r");
+    WriteFile(OnC("README"), "m");
+    std::unique_ptr<QMimeData> data(new QMimeData());
+    data->setUrls({QUrl::fromLocalFile(QString::fromStdString(OnC("DOCS/report.txt"))),
+                   QUrl::fromLocalFile(QString::fromStdString(OnC("README")))});
+    ASSERT_TRUE(DragAndDrop(data.get(), InClient()));
+    // Nothing reaches the window before its queue is served.
+    EXPECT_TRUE(g_received.empty());
+    ht::ProcessEvents();
+    ASSERT_EQ(g_received.size(), 1u);
+    const Received& r = g_received[0];
+    EXPECT_EQ(r.entries, (std::vector<std::string>{"C:\\DOCS\\report.txt", "C:\\README"}));
+    EXPECT_EQ(r.lengths, (std::vector<UINT>{18, 9}));
+    EXPECT_NE(r.inClient, 0);
+    QPoint expected = InClient() - main->centralWidget()->geometry().topLeft();
+    EXPECT_EQ(r.point.x, expected.x());
+    EXPECT_EQ(r.point.y, expected.y());
+    // Released: the handle names nothing any more.
+    EXPECT_EQ(DragQueryFile(r.drop, 0xFFFF, nullptr, 0), 0u);
+}
+
+TEST_F(DropTest, DropOnTheMenuBarIsOutsideTheClientArea) {
+    WriteFile(OnC("A.TXT"), "a");
+    std::unique_ptr<QMimeData> data(new QMimeData());
+    data->setUrls({QUrl::fromLocalFile(QString::fromStdString(OnC("A.TXT")))});
+    ASSERT_TRUE(DragAndDrop(data.get(), OnMenuBar()));
+    ht::ProcessEvents();
+    ASSERT_EQ(g_received.size(), 1u);
+    EXPECT_EQ(g_received[0].inClient, 0);
+    EXPECT_LT(g_received[0].point.y, 0);
+    EXPECT_EQ(g_received[0].entries, (std::vector<std::string>{"C:\\A.TXT"}));
+}
+
+// Entries without a DOS path that fits come as their own text, uncut; the
+// host never shortens one into something that could name another file.
+TEST_F(DropTest, EntriesWithoutDosPathComeAsTheirOwnText) {
+    TempDir elsewhere;
+    WriteFile(elsewhere / "outside.txt", "o");
+    std::string longDir = OnC("D");
+    std::string longDos = "C:\\D";
+    MakeDir(longDir);
+    while (longDos.size() < 190) {
+        longDir += "/SUBDIRECTORY";
+        longDos += "\\SUBDIRECTORY";
+        MakeDir(longDir);
+    }
+    WriteFile(longDir + "/LONG.TXT", "l");
+    longDos += "\\LONG.TXT";
+    ASSERT_GT(longDos.size(), 200u);
+
+    QByteArray outsideUrl = QUrl::fromLocalFile(QString::fromStdString(elsewhere / "outside.txt")).toEncoded();
+    QByteArray longUrl = QUrl::fromLocalFile(QString::fromStdString(longDir + "/LONG.TXT")).toEncoded();
+    std::unique_ptr<QMimeData> data(UriList("# a comment line\r\n" + outsideUrl + "\r\n" +
+                                            "https://example.com/a%20b.txt\r\n" +
+                                            "file://otherhost/share/x.txt\r\n" + longUrl + "\r\n"));
+    ASSERT_TRUE(DragAndDrop(data.get(), InClient()));
+    ht::ProcessEvents();
+    ASSERT_EQ(g_received.size(), 1u);
+    const Received& r = g_received[0];
+    std::vector<std::string> expected = {elsewhere / "outside.txt", "https://example.com/a%20b.txt",
+                                         "file://otherhost/share/x.txt", longDos};
+    EXPECT_EQ(r.entries, expected);
+    ASSERT_EQ(r.lengths.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(r.lengths[i], expected[i].size()) << expected[i];
+    }
+}
+
+TEST_F(DropTest, DisabledWindowTakesNoDrop) {
+    WriteFile(OnC("A.TXT"), "a");
+    std::unique_ptr<QMimeData> data(new QMimeData());
+    data->setUrls({QUrl::fromLocalFile(QString::fromStdString(OnC("A.TXT")))});
+    EnableWindow(window, 0);
+    EXPECT_FALSE(DragAndDrop(data.get(), InClient()));
+    EnableWindow(window, 1);
+    ht::ProcessEvents();
+    EXPECT_TRUE(g_received.empty());
+}
+
+TEST_F(DropTest, QueryCopiesAtMostSizeMinusOneAndRejectsBadHandles) {
+    WriteFile(OnC("ABCDEF.TXT"), "a");
+    HDROP drop = ht::MakeDrop(window, {OnC("ABCDEF.TXT")}, true);
+    ASSERT_NE(drop, 0u);
+    char buffer[8];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(DragQueryFile(drop, 0, buffer, 6), 5u);
+    EXPECT_STREQ(buffer, "C:\\AB");
+    EXPECT_EQ(buffer[6], 'x');
+    EXPECT_EQ(DragQueryFile(drop, 1, nullptr, 0), 0u);  // no such entry
+    EXPECT_EQ(DragQueryFile(drop, 1, buffer, sizeof buffer), 0u);
+    EXPECT_STREQ(buffer, "");
+    DragFinish(drop);
+    EXPECT_EQ(DragQueryFile(drop, 0, buffer, sizeof buffer), 0u);
+    POINT point{7, 7};
+    EXPECT_EQ(DragQueryPoint(drop, &point), 0);
+    // A window handle is no drop.
+    EXPECT_EQ(DragQueryFile(window, 0xFFFF, nullptr, 0), 0u);
+    DragFinish(window);
+    EXPECT_TRUE(IsWindow(window));
+}
+
+}  // namespace
