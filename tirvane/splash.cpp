@@ -1,5 +1,5 @@
-// The status window of a dropped batch, and the batch itself.
-#include "host/shell.h"
+// The status window of a dropped batch: a line that names the file being
+// deleted, centred on the screen.
 #include "host/user.h"
 #include "tirvane/tirvane.h"
 
@@ -30,8 +30,4 @@ BOOL SPLASHPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
         return 1;
     }
     return 0;
-}
-
-void DeleteDroppedFiles(HWND /*mainWindow*/, HDROP drop) {
-    DragFinish(drop);
 }

@@ -68,7 +68,10 @@ host::BOOL CONFIRMATIONPROC(host::HWND dialog, host::UINT message, host::WPARAM 
 extern char StatusText[31];
 constexpr host::WPARAM StatusRefreshCommand = 0x401;
 
+#if TIRVANE_DRAG_DROP
+// Wipes the files of a drop onto the main window; releases the drop.
 void DeleteDroppedFiles(host::HWND mainWindow, host::HDROP drop);
+#endif
 host::BOOL SPLASHPROC(host::HWND dialog, host::UINT message, host::WPARAM wParam,
                       host::LPARAM lParam);
 

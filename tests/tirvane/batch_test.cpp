@@ -1,0 +1,375 @@
+// The dropped-file batch: files dropped onto the main window are wiped one
+// after the other under the status window, each confirmed first when
+// Confirm Delete is on; entries that name no file on a DOS drive, and files
+// whose name buffer cannot be had, are passed over with a box.
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "host/testing_qt.h"
+#include "program_fixture.h"
+
+namespace {
+
+using namespace programtest;
+using host::HWND;
+using testsupport::Exists;
+using testsupport::MakeDir;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+constexpr int kStatusLine = 101;
+constexpr int kConfirmPath = 102;
+
+// What the screen showed when a wipe began (the wipe's wait cursor).
+struct AtWipe {
+    std::string target;
+    std::string statusLine;
+    bool statusVisible;
+};
+
+// A recording form that also notes the state of the status window each time
+// a wipe begins.
+class WatchingUi : public host::RecordingUi {
+public:
+    HWND status = 0;
+    std::vector<AtWipe> wipes;
+
+    void ShowCursor(host::UINT cursorId) override {
+        RecordingUi::ShowCursor(cursorId);
+        if (cursorId == host::IDC_WAIT) {
+            wipes.push_back(AtWipe{WipeTarget, ItemText(status, kStatusLine),
+                                   host::IsWindowVisible(status) != 0});
+        }
+    }
+};
+
+// What a confirmation showed when it was asked.
+struct Question {
+    std::string caption;
+    std::string path;
+    bool cancelEnabled;
+    bool statusVisible;
+};
+
+class BatchTest : public ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        host::InstallUi(&watch);
+        AppSettings.SecurityLevel = Secret;
+        AppSettings.ConfirmDelete = 0;
+    }
+
+    // The status window is the first dialog that a batch opens: its
+    // handle is kept when it is first shown.
+    void WatchStatus() {
+        host::testing::QueueDialogAction([this](HWND dialog) {
+            watch.status = dialog;
+            statusShown = true;
+            host::GetWindowRect(dialog, &statusRect);
+        });
+    }
+    // The next confirmation is answered with `button`.
+    void Answer(int button) {
+        host::testing::QueueDialogAction([this, button](HWND dialog) {
+            questions.push_back(Question{WindowText(dialog), ItemText(dialog, kConfirmPath),
+                                         ItemEnabled(dialog, host::IDCANCEL),
+                                         host::IsWindowVisible(watch.status) != 0});
+            Click(dialog, button);
+        });
+    }
+    // Drops host paths or URLs onto the main window, as the message loop
+    // hands the drop to the window.
+    void Drop(const std::vector<std::string>& entries, bool inClient = true) {
+        host::HDROP drop = host::testing::MakeDrop(main, entries, inClient);
+        ASSERT_NE(drop, 0u);
+        EXPECT_EQ(host::SendMessage(main, host::WM_DROPFILES, static_cast<host::WPARAM>(drop), 0), 1);
+        // The batch has released the drop.
+        EXPECT_EQ(host::DragQueryFile(drop, 0xFFFF, nullptr, 0), 0u);
+    }
+    // A file on drive C: with its contents.
+    std::string File(const std::string& relative, const std::string& contents = "secret data") {
+        WriteFile(OnC(relative), contents);
+        return OnC(relative);
+    }
+
+    WatchingUi watch;
+    std::vector<Question> questions;
+    bool statusShown = false;
+    host::RECT statusRect{0, 0, 0, 0};
+};
+
+TEST_F(BatchTest, WithoutConfirmationEveryFileIsWipedInOrderUnderTheStatusWindow) {
+    MakeDir(OnC("DOCS"));
+    std::vector<std::string> files = {File("DOCS/report.txt"), File("readme"), File("b.longext")};
+    WatchStatus();
+    Drop(files);
+
+    for (const auto& f : files) {
+        EXPECT_FALSE(Exists(f)) << f;
+    }
+    ASSERT_EQ(watch.wipes.size(), 3u);
+    EXPECT_EQ(watch.wipes[0].target, "C:\\DOCS\\report.txt");
+    EXPECT_EQ(watch.wipes[0].statusLine, "Deleting REPORT.TXT");
+    EXPECT_EQ(watch.wipes[1].target, "C:\\readme");
+    EXPECT_EQ(watch.wipes[1].statusLine, "Deleting README");
+    EXPECT_EQ(watch.wipes[2].target, "C:\\b.longext");
+    EXPECT_EQ(watch.wipes[2].statusLine, "Deleting B.LON");
+    for (const auto& w : watch.wipes) {
+        EXPECT_TRUE(w.statusVisible);
+    }
+    EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(watch.boxes.empty());
+    EXPECT_EQ(ConfirmState, ConfirmBatch);
+    EXPECT_EQ(std::string(SelectedPath), "C:\\b.longext");
+    // The status window is gone with the batch.
+    EXPECT_FALSE(host::IsWindow(watch.status));
+}
+
+TEST_F(BatchTest, StatusWindowIsCentredOnTheScreen) {
+    File("A.TXT");
+    WatchStatus();
+    Drop({OnC("A.TXT")});
+    ASSERT_TRUE(statusShown);
+    int width = statusRect.right - statusRect.left;
+    int height = statusRect.bottom - statusRect.top;
+    EXPECT_GT(width, 0);
+    EXPECT_EQ(statusRect.left, (host::GetSystemMetrics(host::SM_CXSCREEN) - width) / 2);
+    EXPECT_EQ(statusRect.top, (host::GetSystemMetrics(host::SM_CYSCREEN) - height) / 2);
+}
+
+TEST_F(BatchTest, ConfirmationAnsweredOkNoCancel) {
+    AppSettings.ConfirmDelete = 1;
+    std::vector<std::string> files = {File("ONE.TXT", "one"), File("TWO.TXT", "two"),
+                                      File("THREE.TXT", "three"), File("FOUR.TXT", "four")};
+    WatchStatus();
+    Answer(host::IDOK);
+    Answer(host::IDNO);
+    Answer(host::IDCANCEL);
+    Drop(files);
+
+    ASSERT_EQ(questions.size(), 3u);  // none for the file after Cancel
+    const char* paths[] = {"C:\\ONE.TXT", "C:\\TWO.TXT", "C:\\THREE.TXT"};
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        EXPECT_EQ(questions[i].caption, "Secure Delete This File");
+        EXPECT_EQ(questions[i].path, paths[i]);
+        EXPECT_TRUE(questions[i].cancelEnabled);
+        EXPECT_FALSE(questions[i].statusVisible) << "hidden before question " << i;
+    }
+    ASSERT_EQ(watch.wipes.size(), 1u);
+    EXPECT_EQ(watch.wipes[0].target, "C:\\ONE.TXT");
+    EXPECT_EQ(watch.wipes[0].statusLine, "Deleting ONE.TXT");
+    EXPECT_TRUE(watch.wipes[0].statusVisible);
+
+    EXPECT_FALSE(Exists(files[0]));
+    EXPECT_EQ(ReadFile(files[1]), "two");
+    EXPECT_EQ(ReadFile(files[2]), "three");
+    EXPECT_EQ(ReadFile(files[3]), "four");
+    EXPECT_EQ(ConfirmState, AnswerCancelAll);
+    EXPECT_FALSE(host::IsWindow(watch.status));
+}
+
+TEST_F(BatchTest, QuickCaptionAtConfidential) {
+    AppSettings.ConfirmDelete = 1;
+    AppSettings.SecurityLevel = Confidential;
+    std::string file = File("A.TXT");
+    WatchStatus();
+    Answer(host::IDOK);
+    Drop({file});
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].caption, "Quick Delete This File");
+    EXPECT_FALSE(Exists(file));
+}
+
+TEST_F(BatchTest, DropOutsideTheClientAreaTouchesNothing) {
+    AppSettings.ConfirmDelete = 1;
+    std::vector<std::string> files = {File("A.TXT", "a"), File("B.TXT", "b")};
+    WatchStatus();
+    Answer(host::IDOK);  // a confirmation would take this answer
+    Drop({files[0], files[1], "https://example.com/x.txt"}, false);
+    EXPECT_TRUE(questions.empty());
+    RunConfirmDialog(main);  // takes the unused answer
+
+    EXPECT_TRUE(statusShown);
+    EXPECT_TRUE(watch.wipes.empty());
+    EXPECT_TRUE(watch.boxes.empty());
+    EXPECT_TRUE(watch.beeps.empty());
+    EXPECT_EQ(ReadFile(files[0]), "a");
+    EXPECT_EQ(ReadFile(files[1]), "b");
+    EXPECT_FALSE(host::IsWindow(watch.status));
+}
+
+TEST_F(BatchTest, EmptyDropOnlyShowsAndRemovesTheStatusWindow) {
+    WatchStatus();
+    Drop({});
+    EXPECT_TRUE(statusShown);
+    EXPECT_FALSE(host::IsWindow(watch.status));
+    EXPECT_TRUE(watch.wipes.empty());
+    EXPECT_TRUE(watch.boxes.empty());
+}
+
+// An entry that is not a full DOS path of at most 109 characters is passed
+// over with a beep and a box naming it as given; the batch goes on.
+TEST_F(BatchTest, EntriesThatNameNoFileOnADriveAreRefused) {
+    TempDir elsewhere;
+    WriteFile(elsewhere / "outside.txt", "outside");
+
+    // A directory chain whose DOS path is 200 characters and more.
+    std::string longDir = OnC("D");
+    std::string longDos = "C:\\D";
+    MakeDir(longDir);
+    while (longDos.size() < 200) {
+        longDir += "/SUBDIRECTORY";
+        longDos += "\\SUBDIRECTORY";
+        MakeDir(longDir);
+    }
+    WriteFile(longDir + "/LONG.TXT", "long");
+    longDos += "\\LONG.TXT";
+
+    std::string last = File("LAST.TXT");
+    // A previous batch ended by Cancel must not end this one early.
+    ConfirmState = AnswerCancelAll;
+
+    struct Case {
+        std::string dropped;
+        std::string box;
+    };
+    const std::vector<Case> refused = {
+        {elsewhere / "outside.txt", elsewhere / "outside.txt"},
+        {"file://" + elsewhere / "outside.txt", elsewhere / "outside.txt"},
+        {"https://example.com/secret.txt", "https://example.com/secret.txt"},
+        {"smb://server/share/secret.txt", "smb://server/share/secret.txt"},
+        {longDir + "/LONG.TXT", longDos},
+    };
+    std::vector<std::string> entries;
+    for (const Case& c : refused) {
+        entries.push_back(c.dropped);
+    }
+    entries.push_back(last);
+    WatchStatus();
+    Drop(entries);
+
+    ASSERT_EQ(watch.boxes.size(), refused.size());
+    for (std::size_t i = 0; i < refused.size(); ++i) {
+        EXPECT_EQ(watch.boxes[i].text, refused[i].box);
+        EXPECT_EQ(watch.boxes[i].caption, "File NOT Deleted");
+        EXPECT_EQ(watch.boxes[i].type, host::MB_OK | host::MB_ICONQUESTION);
+        EXPECT_EQ(watch.boxes[i].owner, main);
+    }
+    EXPECT_EQ(watch.beeps, std::vector<host::UINT>(refused.size(), 0));
+    EXPECT_EQ(ReadFile(elsewhere / "outside.txt"), "outside");
+    EXPECT_EQ(ReadFile(longDir + "/LONG.TXT"), "long");
+    // Only the last entry reached the wipe.
+    ASSERT_EQ(watch.wipes.size(), 1u);
+    EXPECT_EQ(watch.wipes[0].target, "C:\\LAST.TXT");
+    EXPECT_FALSE(Exists(last));
+}
+
+// A path one character too long for SelectedPath would, cut, name the file
+// beside it: the longer one is refused and its neighbour left alone.
+TEST_F(BatchTest, PathOfOneCharacterTooManyIsNotCutIntoItsNeighbour) {
+    std::string dir = OnC("");
+    std::string dos = "C:\\";
+    // Fill up to a directory whose files' DOS paths are 109 characters for
+    // "X.TX" and 110 for "X.TXT".
+    while (dos.size() + 20 < 109 - 5) {
+        dir += "DIRECTORY0123456789/";
+        dos += "DIRECTORY0123456789\\";
+        MakeDir(dir.substr(0, dir.size() - 1));
+    }
+    std::string pad(109 - 5 - dos.size(), 'P');
+    dir += pad;
+    dos += pad;
+    MakeDir(dir);
+    WriteFile(dir + "/X.TX", "neighbour");
+    WriteFile(dir + "/X.TXT", "too long");
+    ASSERT_EQ((dos + "\\X.TX").size(), 109u);
+
+    WatchStatus();
+    Drop({dir + "/X.TXT"});
+    ASSERT_EQ(watch.boxes.size(), 1u);
+    EXPECT_EQ(watch.boxes[0].text, dos + "\\X.TXT");
+    EXPECT_TRUE(watch.wipes.empty());
+    EXPECT_EQ(ReadFile(dir + "/X.TX"), "neighbour");
+    EXPECT_EQ(ReadFile(dir + "/X.TXT"), "too long");
+
+    // The path of 109 characters itself is taken.
+    Drop({dir + "/X.TX"});
+    ASSERT_EQ(watch.wipes.size(), 1u);
+    EXPECT_EQ(watch.wipes[0].target, dos + "\\X.TX");
+    EXPECT_FALSE(Exists(dir + "/X.TX"));
+    EXPECT_EQ(ReadFile(dir + "/X.TXT"), "too long");
+}
+
+TEST_F(BatchTest, NameBufferThatCannotBeHadPassesOverThatFileOnly) {
+    std::vector<std::string> files = {File("A.TXT", "a"), File("B.TXT", "b")};
+    host::testing::FailHeapAllocs(1);
+    WatchStatus();
+    Drop(files);
+
+    ASSERT_EQ(watch.boxes.size(), 1u);
+    EXPECT_EQ(watch.boxes[0].text, "Problems allocating memory.\r\nFile NOT deleted.");
+    EXPECT_EQ(watch.boxes[0].caption, "File Delete Error");
+    EXPECT_EQ(watch.boxes[0].type, host::MB_OK | host::MB_ICONASTERISK);
+    EXPECT_EQ(ReadFile(files[0]), "a");
+    ASSERT_EQ(watch.wipes.size(), 1u);
+    EXPECT_EQ(watch.wipes[0].target, "C:\\B.TXT");
+    EXPECT_FALSE(Exists(files[1]));
+}
+
+// Without a status window (no thunk, or the window cannot be made) the
+// batch runs just the same.
+TEST_F(BatchTest, BatchRunsWithoutTheStatusWindow) {
+    for (int seam = 0; seam < 2; ++seam) {
+        SCOPED_TRACE(seam == 0 ? "no thunk" : "no window");
+        watch.wipes.clear();
+        questions.clear();
+        StatusText[0] = '\0';
+        AppSettings.ConfirmDelete = 1;
+        std::vector<std::string> files = {File("A.TXT", "a"), File("B.TXT", "b")};
+        if (seam == 0) {
+            host::testing::FailProcInstances(1);
+        } else {
+            host::testing::FailDialogCreations(1);
+        }
+        Answer(host::IDOK);
+        Answer(host::IDNO);
+        Drop(files);
+        ASSERT_EQ(questions.size(), 2u);
+        ASSERT_EQ(watch.wipes.size(), 1u);
+        EXPECT_EQ(watch.wipes[0].target, "C:\\A.TXT");
+        EXPECT_FALSE(Exists(files[0]));
+        EXPECT_EQ(ReadFile(files[1]), "b");
+        EXPECT_STREQ(StatusText, "");
+    }
+}
+
+// A file that cannot be wiped is reported by the wipe; the batch goes on.
+TEST_F(BatchTest, FileThatCannotBeWipedIsReportedAndTheBatchGoesOn) {
+    std::string gone = OnC("GONE.TXT");
+    std::string next = File("NEXT.TXT");
+    WatchStatus();
+    Drop({gone, next});
+    ASSERT_EQ(watch.boxes.size(), 1u);
+    EXPECT_EQ(watch.boxes[0].text, "C:\\GONE.TXT");
+    EXPECT_EQ(watch.boxes[0].caption, "File NOT Deleted");
+    EXPECT_FALSE(Exists(next));
+}
+
+// The drop comes through the message queue, as the window system posts it.
+TEST_F(BatchTest, PostedDropIsHandledByTheMessageLoop) {
+    ASSERT_TRUE(host::testing::WidgetOf(main)->acceptDrops());
+    std::string file = File("A.TXT");
+    host::HDROP drop = host::testing::MakeDrop(main, {file}, true);
+    host::PostMessage(main, host::WM_DROPFILES, static_cast<host::WPARAM>(drop), 0);
+    EXPECT_TRUE(Exists(file));
+    host::testing::ProcessEvents();
+    EXPECT_FALSE(Exists(file));
+}
+
+}  // namespace
