@@ -1,0 +1,394 @@
+// The File Delete dialog, driven through its real controls over files in a
+// temporary drive C:.
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "filework/filedlg.h"
+#include "host/drives.h"
+#include "program_fixture.h"
+
+namespace {
+
+using namespace programtest;
+using host::HWND;
+using testsupport::MakeDir;
+using testsupport::WriteFile;
+
+class FileDialogTest : public ProgramFixture {
+protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        WriteFile(OnC("A.TXT"), "a");
+        WriteFile(OnC("B.DOC"), "b");
+        WriteFile(OnC("REPORT.TXT"), "report");
+        MakeDir(OnC("DOCS/OLD"));
+        WriteFile(OnC("DOCS/LETTER.TXT"), "letter");
+        WriteFile(OnC("DOCS/NOTES.TXT"), "notes");
+    }
+
+    // Runs the dialog as the Delete command does; `inside` acts in it.
+    int Run(std::function<void(HWND)> inside) {
+        host::testing::QueueDialogAction(std::move(inside));
+        return RunFileDialog(main, 1);
+    }
+
+    // Enters a directory or drive by selecting its entry in the directory list.
+    static void Enter(HWND dialog, const std::string& entry) {
+        int index = FindEntry(dialog, kDirectoryList, entry);
+        ASSERT_GE(index, 0) << entry;
+        SelectEntry(dialog, kDirectoryList, index);
+    }
+
+    static void Pick(HWND dialog, const std::string& name, host::WORD code = host::LBN_SELCHANGE) {
+        int index = FindEntry(dialog, kFileList, name);
+        ASSERT_GE(index, 0) << name;
+        SelectEntry(dialog, kFileList, index, code);
+    }
+
+    static void Type(HWND dialog, const char* text) {
+        host::SetDlgItemText(dialog, kNameField, text);
+    }
+
+    using Entries = std::vector<std::string>;
+};
+
+TEST_F(FileDialogTest, OpensOnTheCurrentDirectoryWithOkDisabled) {
+    int result = Run([](HWND dialog) {
+        EXPECT_EQ(WindowText(dialog), "File Delete");
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\");
+        EXPECT_EQ(ItemText(dialog, kNameField), "");
+        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"A.TXT", "B.DOC", "REPORT.TXT"}));
+        EXPECT_GE(FindEntry(dialog, kDirectoryList, "[DOCS]"), 0);
+        EXPECT_GE(FindEntry(dialog, kDirectoryList, "[-c-]"), 0);
+        EXPECT_FALSE(ItemEnabled(dialog, host::IDOK));
+        EXPECT_EQ(host::GetFocus(), host::GetDlgItem(dialog, kNameField));
+        Click(dialog, host::IDCANCEL);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(FileChosen, 0);
+}
+
+TEST_F(FileDialogTest, PatternFiltersTheFileListAndTheNextRunOpensWithIt) {
+    Run([](HWND dialog) {
+        Entries directories = ListEntries(dialog, kDirectoryList);
+        Type(dialog, "*.TXT");
+        EXPECT_FALSE(ItemEnabled(dialog, host::IDOK));
+        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"A.TXT", "REPORT.TXT"}));
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\");
+        EXPECT_EQ(ListEntries(dialog, kDirectoryList), directories);
+        Click(dialog, host::IDCANCEL);
+    });
+    EXPECT_STREQ(FileSpec, "*.TXT");
+    Run([](HWND dialog) {
+        EXPECT_EQ(ItemText(dialog, kNameField), "*.TXT");
+        EXPECT_FALSE(ItemEnabled(dialog, host::IDOK));
+        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"A.TXT", "REPORT.TXT"}));
+        // Directories are listed by the same pattern until a place is entered.
+        EXPECT_LT(FindEntry(dialog, kDirectoryList, "[DOCS]"), 0);
+        EXPECT_GE(FindEntry(dialog, kDirectoryList, "[-c-]"), 0);
+        Click(dialog, host::IDCANCEL);
+    });
+}
+
+// What the name field makes of a text put into it.
+struct NameCase {
+    const char* text;
+    bool okEnabled;
+    const char* fieldAfter;
+    const char* nameText;  // null: NameText untouched
+};
+
+const NameCase kNameCases[] = {
+    {"REPORT.TXT", true, "REPORT.TXT", "REPORT.TXT"},
+    {"ABCDEFGH.TXT", true, "ABCDEFGH.TXT", "ABCDEFGH.TXT"},  // twelve characters
+    {"A.TXT ", true, "A.TXT", "A.TXT"},                      // a trailing blank goes
+    {"ABCDEFGHI.TXT", false, "ABCDEFGHI.TXT", nullptr},      // thirteen: no name
+    {"REPORT.TX?", false, "REPORT.TX?", nullptr},
+    {"", false, "", nullptr},
+};
+
+TEST_F(FileDialogTest, NameFieldDecidesWhetherOkIsEnabled) {
+    for (const NameCase& c : kNameCases) {
+        SCOPED_TRACE(c.text);
+        std::strcpy(NameText, "UNTOUCHED");
+        Run([&](HWND dialog) {
+            Type(dialog, c.text);
+            EXPECT_EQ(ItemEnabled(dialog, host::IDOK), c.okEnabled);
+            EXPECT_EQ(ItemText(dialog, kNameField), c.fieldAfter);
+            EXPECT_STREQ(NameText, c.nameText ? c.nameText : "UNTOUCHED");
+            Click(dialog, host::IDCANCEL);
+        });
+        FileSpec[0] = 0;
+    }
+}
+
+TEST_F(FileDialogTest, WildcardNameListsMatchesAndEmptyingKeepsTheList) {
+    Run([](HWND dialog) {
+        Type(dialog, "REPORT.TXT");
+        EXPECT_TRUE(ItemEnabled(dialog, host::IDOK));
+        Type(dialog, "REPORT.TX?");
+        EXPECT_FALSE(ItemEnabled(dialog, host::IDOK));
+        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"REPORT.TXT"}));
+        Type(dialog, "");
+        EXPECT_FALSE(ItemEnabled(dialog, host::IDOK));
+        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"REPORT.TXT"}));
+        Click(dialog, host::IDCANCEL);
+    });
+}
+
+TEST_F(FileDialogTest, OkBuildsTheFullPathFromTheDirectoryLine) {
+    struct Case {
+        const char* directory;  // entry to enter first, or null
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {nullptr, "A.TXT", "C:\\A.TXT"},
+        {"[DOCS]", "LETTER.TXT", "C:\\DOCS\\LETTER.TXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        host::SetCurrentDosDirectory("C:\\");
+        int result = Run([&](HWND dialog) {
+            if (c.directory) {
+                Enter(dialog, c.directory);
+            }
+            Type(dialog, c.name);
+            Click(dialog, host::IDOK);
+        });
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(FileChosen, 1);
+        EXPECT_STREQ(SelectedPath, c.path);
+        EXPECT_STREQ(NameText, c.path);
+        EXPECT_TRUE(ui.boxes.empty());
+    }
+}
+
+TEST_F(FileDialogTest, NameNotLocatedOffersRetryThenCancel) {
+    std::strcpy(SelectedPath, "C:\\EARLIER.TXT");
+    ui.answers = {host::IDRETRY, host::IDCANCEL};
+    int result = Run([this](HWND dialog) {
+        Type(dialog, "MISSING.TXT");
+        Click(dialog, host::IDOK);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, "C:\\MISSING.TXT");
+        EXPECT_EQ(ui.boxes[0].caption, "File NOT Located");
+        EXPECT_EQ(ui.boxes[0].type, 0x25u);
+        EXPECT_EQ(ui.boxes[0].owner, dialog);
+        EXPECT_EQ(ui.beeps, (std::vector<host::UINT>{0}));
+        // Retry: still open, back in the name field, OK still enabled.
+        EXPECT_TRUE(host::IsWindow(dialog));
+        EXPECT_EQ(host::GetFocus(), host::GetDlgItem(dialog, kNameField));
+        EXPECT_TRUE(ItemEnabled(dialog, host::IDOK));
+        Click(dialog, host::IDOK);  // Cancel this time
+    });
+    EXPECT_EQ(ui.boxes.size(), 2u);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(FileChosen, 0);
+    EXPECT_STREQ(SelectedPath, "C:\\EARLIER.TXT");
+}
+
+TEST_F(FileDialogTest, PickingAFileEnablesOkAndADoubleClickChoosesIt) {
+    int result = Run([](HWND dialog) {
+        Pick(dialog, "B.DOC");
+        EXPECT_EQ(ItemText(dialog, kNameField), "B.DOC");
+        EXPECT_TRUE(ItemEnabled(dialog, host::IDOK));
+        Pick(dialog, "REPORT.TXT", host::LBN_DBLCLK);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(SelectedPath, "C:\\REPORT.TXT");
+}
+
+TEST_F(FileDialogTest, SelectingADirectoryEntersItAndTheNextRunOpensThere) {
+    Run([](HWND dialog) {
+        Type(dialog, "A.TXT");
+        ASSERT_TRUE(ItemEnabled(dialog, host::IDOK));
+        Enter(dialog, "[DOCS]");
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\DOCS");
+        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"LETTER.TXT", "NOTES.TXT"}));
+        EXPECT_GE(FindEntry(dialog, kDirectoryList, "[OLD]"), 0);
+        EXPECT_GE(FindEntry(dialog, kDirectoryList, "[..]"), 0);
+        // The typed name is gone and OK is off again.
+        EXPECT_EQ(ItemText(dialog, kNameField), "");
+        EXPECT_FALSE(ItemEnabled(dialog, host::IDOK));
+        Click(dialog, host::IDCANCEL);
+    });
+    EXPECT_EQ(host::CurrentDosDirectory(), "C:\\DOCS");
+    Run([](HWND dialog) {
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\DOCS");
+        Enter(dialog, "[..]");
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\");
+        Click(dialog, host::IDCANCEL);
+    });
+}
+
+TEST_F(FileDialogTest, EnteringADriveListsItsCurrentDirectory) {
+    testsupport::TempDir other;
+    WriteFile(other / "ON-D.TXT", "d");
+    host::MapDrive('D', other.path());
+    Run([](HWND dialog) {
+        Enter(dialog, "[-d-]");
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "D:\\");
+        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"ON-D.TXT"}));
+        Pick(dialog, "ON-D.TXT", host::LBN_DBLCLK);
+    });
+    EXPECT_STREQ(SelectedPath, "D:\\ON-D.TXT");
+}
+
+// A pattern with a directory or drive part moves the lists and the
+// directory line together: OK must build its path where the lists show,
+// never in the directory the dialog was in before.
+TEST_F(FileDialogTest, PatternWithAPlaceKeepsLineAndListsInStep) {
+    WriteFile(OnC("LETTER.TXT"), "a different file of the same name");
+    int result = Run([](HWND dialog) {
+        Type(dialog, "DOCS\\*.TXT");
+        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"LETTER.TXT", "NOTES.TXT"}));
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\DOCS");
+        EXPECT_GE(FindEntry(dialog, kDirectoryList, "[OLD]"), 0);
+        EXPECT_LT(FindEntry(dialog, kDirectoryList, "[DOCS]"), 0);
+        Type(dialog, "LETTER.TXT");
+        Click(dialog, host::IDOK);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(SelectedPath, "C:\\DOCS\\LETTER.TXT");
+    EXPECT_STREQ(FileSpec, "*.TXT");
+
+    // And back up, by a relative pattern.
+    Run([](HWND dialog) {
+        Type(dialog, "..\\*.DOC");
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\");
+        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"B.DOC"}));
+        EXPECT_GE(FindEntry(dialog, kDirectoryList, "[DOCS]"), 0);
+        Click(dialog, host::IDCANCEL);
+    });
+}
+
+TEST_F(FileDialogTest, PlaceThatCannotBeEnteredBeepsAndChangesNothing) {
+    testsupport::TempDir gone;
+    std::string vanishing = gone / "VANISH";
+    MakeDir(vanishing);
+    host::MapDrive('E', vanishing);
+    int result = Run([&](HWND dialog) {
+        Entries files = ListEntries(dialog, kFileList);
+        Entries directories = ListEntries(dialog, kDirectoryList);
+
+        Type(dialog, "Q:*.*");  // no such drive
+        EXPECT_EQ(ui.beeps.size(), 1u);
+        EXPECT_EQ(ListEntries(dialog, kFileList), files);
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\");
+
+        std::filesystem::remove(vanishing);  // its drive can no longer be entered
+        Enter(dialog, "[-e-]");
+        EXPECT_EQ(ui.beeps.size(), 2u);
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\");
+        EXPECT_EQ(ListEntries(dialog, kFileList), files);
+
+        // OK still builds its path where the lists are.
+        Type(dialog, "A.TXT");
+        Click(dialog, host::IDOK);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(SelectedPath, "C:\\A.TXT");
+    EXPECT_STREQ(FileSpec, "");
+    EXPECT_EQ(host::CurrentDosDirectory(), "C:\\");
+}
+
+TEST_F(FileDialogTest, CancelAfterAnEarlierChoiceKeepsThePathButChoosesNothing) {
+    Run([](HWND dialog) { Pick(dialog, "A.TXT", host::LBN_DBLCLK); });
+    ASSERT_EQ(FileChosen, 1);
+    int result = Run([](HWND dialog) { Click(dialog, host::IDCANCEL); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(FileChosen, 0);
+    EXPECT_STREQ(SelectedPath, "C:\\A.TXT");
+}
+
+TEST_F(FileDialogTest, DialogThatCannotBeShownChoosesNothing) {
+    std::strcpy(SelectedPath, "C:\\EARLIER.TXT");
+    host::testing::FailDialogCreations(1);
+    EXPECT_EQ(RunFileDialog(main, 1), 0);
+    EXPECT_EQ(FileChosen, 0);
+
+    // Without its thunk the dialog is not shown either.
+    ReleaseFileDialog();
+    host::testing::FailProcInstances(1);
+    PrepareFileDialog(kInstance, main);
+    bool shown = false;
+    host::testing::QueueDialogAction([&](HWND dialog) {
+        shown = true;
+        Click(dialog, host::IDOK);
+    });
+    EXPECT_EQ(RunFileDialog(main, 1), 0);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(FileChosen, 0);
+    EXPECT_STREQ(SelectedPath, "C:\\EARLIER.TXT");
+    EXPECT_TRUE(ui.boxes.empty());
+}
+
+// ---- Names that do not fit the program's buffers -----------------------------
+
+// A path is never cut to fit: a shorter path could name another file.
+TEST_F(FileDialogTest, DirectoryLineLongerThanOkTakesIsNotLocatedNeverCut) {
+    // C:\ + 97 characters: longer than the 94 that OK takes from the line.
+    std::string deep(48, 'D');
+    std::string dos = "C:\\" + deep + "\\" + deep;
+    MakeDir(OnC(deep + "/" + deep));
+    WriteFile(OnC(deep + "/" + deep + "/A"), "chosen");
+    WriteFile(OnC(deep + "/" + deep + "/ABCDEFGH.TXT"), "chosen");
+    // Cut to 94 characters, the line would name this directory instead.
+    std::string cut = deep + "/" + deep.substr(0, 42);
+    MakeDir(OnC(cut));
+    WriteFile(OnC(cut + "/A"), "another file");
+    ASSERT_TRUE(host::SetCurrentDosDirectory(dos.c_str()));
+    for (const char* name : {"A", "ABCDEFGH.TXT"}) {  // the path fits 109 / does not
+        SCOPED_TRACE(name);
+        ui.boxes.clear();
+        ui.beeps.clear();
+        ui.answers = {host::IDRETRY, host::IDCANCEL};
+        int result = Run([&](HWND dialog) {
+            ASSERT_EQ(ItemText(dialog, kDirectoryLine), dos);
+            Type(dialog, name);
+            Click(dialog, host::IDOK);
+            ASSERT_EQ(ui.boxes.size(), 1u);
+            EXPECT_EQ(ui.boxes[0].caption, "File NOT Located");
+            EXPECT_EQ(ui.boxes[0].text, dos + "\\" + name);
+            EXPECT_EQ(ui.beeps.size(), 1u);
+            Click(dialog, host::IDOK);
+        });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(FileChosen, 0);
+        EXPECT_STREQ(SelectedPath, "");
+    }
+}
+
+// A name picked from the list is taken as it is, even where typing would
+// have lost its trailing blank: "NOTES " and "NOTES" are two files here.
+TEST_F(FileDialogTest, PickedNameIsTakenAsListed) {
+    WriteFile(OnC("NOTES "), "picked");
+    WriteFile(OnC("NOTES"), "another file");
+    int result = Run([](HWND dialog) {
+        Pick(dialog, "NOTES ");
+        EXPECT_TRUE(ItemEnabled(dialog, host::IDOK));
+        Click(dialog, host::IDOK);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(SelectedPath, "C:\\NOTES ");
+}
+
+TEST_F(FileDialogTest, LongPickedNameWithABlankIsNotCutToAnotherName) {
+    // The field shows 13 characters of it to its change handling, the
+    // thirteenth a blank; the twelve before it are the name of another file.
+    WriteFile(OnC("PROJECTPLANS 2024.TXT"), "picked");
+    WriteFile(OnC("PROJECTPLANS"), "another file");
+    int result = Run([](HWND dialog) {
+        Pick(dialog, "PROJECTPLANS 2024.TXT");
+        EXPECT_EQ(ItemText(dialog, kNameField), "PROJECTPLANS 2024.TXT");
+        Click(dialog, host::IDOK);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(SelectedPath, "C:\\PROJECTPLANS 2024.TXT");
+}
+
+}  // namespace
