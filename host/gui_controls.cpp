@@ -2,6 +2,7 @@
 // push buttons with the control library's standard faces, radio buttons that
 // do not check themselves, and shades. Each does its built-in handling of the
 // messages sent to it and notifies its dialog.
+#include <algorithm>
 #include <cstring>
 
 #include <QApplication>
@@ -518,6 +519,23 @@ void ListAdd(Wnd& list, const QByteArray& raw) {
     if (auto* widget = dynamic_cast<ListControl*>(list.widget.data())) {
         ListAddAt(widget, raw);
     }
+}
+
+void ListAddMany(Wnd& list, std::vector<QByteArray> raws) {
+    auto* widget = dynamic_cast<ListControl*>(list.widget.data());
+    if (widget == nullptr) {
+        return;
+    }
+    if (widget->sorted) {
+        std::stable_sort(raws.begin(), raws.end(), [](const QByteArray& a, const QByteArray& b) {
+            return CompareNoCase(a, b) < 0;
+        });
+    }
+    widget->setUpdatesEnabled(false);
+    for (const QByteArray& raw : raws) {
+        ListAddAt(widget, raw);
+    }
+    widget->setUpdatesEnabled(true);
 }
 
 bool ListSelection(Wnd& list, QByteArray& raw) {

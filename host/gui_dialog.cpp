@@ -67,9 +67,10 @@ protected:
         QWidget::keyPressEvent(e);
     }
     // The window manager's close goes through WM_CLOSE; Qt closes nothing.
+    // A disabled dialog (a box over it is open) takes no close.
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
-        if (GetWnd(hwnd)) {
+        if (isEnabled() && GetWnd(hwnd)) {
             SendMessage(hwnd, WM_CLOSE, 0, 0);
         }
     }

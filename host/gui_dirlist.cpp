@@ -155,26 +155,27 @@ int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT attri
             ListReset(*list);
             bool files = (attributes & DDL_EXCLUSIVE) == 0;
             bool directories = (attributes & DDL_DIRECTORY) != 0;
-            std::string current = CurrentDosDirectory();
-            if (directories && !IsRoot(current) && ParentMatches(pattern)) {
-                ListAdd(*list, QByteArray("[..]"));
+            std::vector<QByteArray> lines;
+            if (directories && !IsRoot(CurrentDosDirectory()) && ParentMatches(pattern)) {
+                lines.emplace_back("[..]");
             }
             for (const Entry& e : entries) {
                 if (!Matches(pattern, e.name)) {
                     continue;
                 }
                 if (e.directory && directories) {
-                    ListAdd(*list, QByteArray(("[" + e.name + "]").c_str()));
+                    lines.emplace_back(("[" + e.name + "]").c_str());
                 } else if (!e.directory && files) {
-                    ListAdd(*list, QByteArray(e.name.c_str()));
+                    lines.emplace_back(e.name.c_str());
                 }
             }
             if ((attributes & DDL_DRIVES) != 0) {
                 for (char letter : MappedDrives()) {
                     char entry[] = {'[', '-', Lower(letter), '-', ']', '\0'};
-                    ListAdd(*list, QByteArray(entry));
+                    lines.emplace_back(entry);
                 }
             }
+            ListAddMany(*list, std::move(lines));
         }
     }
     if (staticId != 0) {

@@ -171,6 +171,8 @@ QWidget* CreateControl(Wnd& control, const DialogItemTemplate& item, QWidget* pa
 // List boxes: empty, add (in sorted place when the box sorts).
 void ListReset(Wnd& list);
 void ListAdd(Wnd& list, const QByteArray& raw);
+// Many entries at once (a sorting box sorts them first).
+void ListAddMany(Wnd& list, std::vector<QByteArray> raws);
 // The raw text of the selected entry; false when none is selected.
 bool ListSelection(Wnd& list, QByteArray& raw);
 

@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QWindow>
 
 #include "host/gui_internal.h"
 #include "host/resource.h"
@@ -131,9 +133,10 @@ protected:
     }
     // Closing (the close box, the window manager's close) asks the window's
     // procedure; Qt itself closes nothing.
+    // A disabled window (its dialog is open) takes no close from the user.
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
-        if (GetWnd(hwnd)) {
+        if (isEnabled() && GetWnd(hwnd)) {
             SendMessage(hwnd, WM_CLOSE, 0, 0);
         }
     }
@@ -423,9 +426,24 @@ BOOL ShowWindow(HWND hwnd, int command) {
 
 void UpdateWindow(HWND hwnd) {
     auto wnd = GetWnd(hwnd);
-    if (wnd && wnd->widget && wnd->widget->isVisible()) {
-        wnd->widget->repaint();
+    if (!wnd || !wnd->widget || !wnd->widget->isVisible()) {
+        return;
     }
+    // A window just shown can be drawn only once the window system has put
+    // it on the screen: wait briefly for that, taking no input and none of
+    // the program's messages meanwhile.
+    if (QPointer<QWindow> window = wnd->widget->window()->windowHandle();
+        window && !window->isExposed()) {
+        QElapsedTimer waited;
+        waited.start();
+        while (window && !window->isExposed() && waited.elapsed() < 500) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+        }
+        if (!GetWnd(hwnd) || !wnd->widget) {
+            return;
+        }
+    }
+    wnd->widget->repaint();
 }
 
 BOOL IsWindowVisible(HWND hwnd) {

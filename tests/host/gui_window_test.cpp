@@ -120,7 +120,15 @@ TEST_F(WindowedWindow, ClosingGoesThroughTheProcedureAndDestroys) {
     EXPECT_TRUE(IsWindow(window)) << "the procedure kept it";
     EXPECT_TRUE(IsWindowVisible(window));
 
+    // While the window is disabled (a dialog of it is open) the user cannot
+    // close it.
     g_closeIgnored = false;
+    EnableWindow(window, 0);
+    host::testing::WidgetOf(window)->close();
+    EXPECT_EQ(Seen(WM_CLOSE).size(), 1u);
+    EXPECT_TRUE(IsWindow(window));
+
+    EnableWindow(window, 1);
     host::testing::WidgetOf(window)->close();
     EXPECT_EQ(Seen(WM_CLOSE).size(), 2u);
     EXPECT_EQ(Seen(WM_DESTROY).size(), 1u);
