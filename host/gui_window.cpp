@@ -429,11 +429,12 @@ void UpdateWindow(HWND hwnd) {
     if (!wnd || !wnd->widget || !wnd->widget->isVisible()) {
         return;
     }
-    // A window just shown can be drawn only once the window system has put
-    // it on the screen: wait briefly for that, taking no input and none of
-    // the program's messages meanwhile.
+    // A modeless dialog just shown has no loop of its own that would draw it
+    // once the window system has put it on the screen: wait briefly for
+    // that, taking no input and none of the program's messages meanwhile.
+    bool modeless = wnd->kind == Kind::Dialog && !wnd->modal;
     if (QPointer<QWindow> window = wnd->widget->window()->windowHandle();
-        window && !window->isExposed()) {
+        modeless && window && !window->isExposed()) {
         QElapsedTimer waited;
         waited.start();
         while (window && !window->isExposed() && waited.elapsed() < 500) {
