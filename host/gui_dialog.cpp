@@ -191,6 +191,11 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
         if (control->ctl == Ctl::Icon) {
             cw->move(r.topLeft());
         } else {
+            if (control->ctl == Ctl::Radio) {
+                // Room for the toolkit's wider mark, within the dialog.
+                int room = area.width() + frame - r.x();
+                r.setWidth(std::max(r.width(), std::min(cw->sizeHint().width(), room)));
+            }
             cw->setGeometry(r);
         }
         cw->installEventFilter(widget);
