@@ -130,10 +130,10 @@ int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT attri
     if (!GetWndOfKind(dialog, Kind::Dialog)) {
         return 0;
     }
-    std::string spec = pathSpec != nullptr ? pathSpec : "";
-    std::size_t split = spec.find_last_of("\\:");
-    std::string place = split == std::string::npos ? "" : spec.substr(0, split + 1);
-    std::string pattern = split == std::string::npos ? spec : spec.substr(split + 1);
+    std::string given = pathSpec != nullptr ? pathSpec : "";
+    std::size_t split = given.find_last_of("\\:");
+    std::string place = split == std::string::npos ? "" : given.substr(0, split + 1);
+    std::string pattern = split == std::string::npos ? given : given.substr(split + 1);
 
     // The place named first becomes current; one that cannot be entered
     // changes nothing.

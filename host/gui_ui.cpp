@@ -15,12 +15,12 @@ using namespace gui;
 
 namespace {
 
-struct ButtonSpec {
+struct BoxButton {
     QMessageBox::StandardButton button;
     int id;
 };
 
-std::vector<ButtonSpec> ButtonsOf(UINT type) {
+std::vector<BoxButton> ButtonsOf(UINT type) {
     switch (type & 0x0F) {
         case MB_OKCANCEL:
             return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
@@ -61,13 +61,13 @@ int QtUi::MessageBox(HWND owner, const char* text, const char* caption, UINT typ
     box.setTextFormat(Qt::PlainText);
     box.setIcon(IconOf(type));
     box.setWindowModality(Qt::NonModal);
-    std::vector<ButtonSpec> buttons = ButtonsOf(type);
+    std::vector<BoxButton> buttons = ButtonsOf(type);
     QAbstractButton* escape = nullptr;
     std::vector<std::pair<QAbstractButton*, int>> ids;
-    for (const ButtonSpec& spec : buttons) {
-        QAbstractButton* button = box.addButton(spec.button);
-        ids.emplace_back(button, spec.id);
-        if (spec.id == IDCANCEL || (escape == nullptr && buttons.size() == 1)) {
+    for (const BoxButton& choice : buttons) {
+        QAbstractButton* button = box.addButton(choice.button);
+        ids.emplace_back(button, choice.id);
+        if (choice.id == IDCANCEL || (escape == nullptr && buttons.size() == 1)) {
             escape = button;
         }
     }

@@ -42,10 +42,10 @@ protected:
         return out;
     }
 
-    // Lists `spec` with the attributes; returns the listing's result.
-    int List(const std::string& spec, int listId, UINT attributes, std::string* left = nullptr) {
+    // Lists `given` with the attributes; returns the listing's result.
+    int List(const std::string& given, int listId, UINT attributes, std::string* left = nullptr) {
         char buffer[128];
-        std::snprintf(buffer, sizeof buffer, "%s", spec.c_str());
+        std::snprintf(buffer, sizeof buffer, "%s", given.c_str());
         int result = DlgDirList(dialog, buffer, listId, kLine, attributes);
         if (left != nullptr) {
             *left = buffer;
