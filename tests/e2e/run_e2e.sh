@@ -1,0 +1,259 @@
+#!/usr/bin/env bash
+# End to end, as a user meets it: the real tirvane on a real X server of its
+# own, driven by keys and mouse through xdotool.
+#
+#  1. A menu delete: F3, the File Delete dialog (typed into its name field),
+#     OK, the confirmation answered OK: the file is gone.
+#  2. A real drag and drop (XDND) of four files from our drag source onto
+#     the main window, Confirm Delete on: the questions are answered OK, No
+#     and Cancel; the first file is gone, the second and third are left, the
+#     fourth is neither asked about nor touched.
+#  3. The settings file is as it was; Alt+X ends the program with code 0.
+#  4. The Windows 3.x edition refuses the same drag: nothing is asked and
+#     nothing touched.
+#
+# usage: run_e2e.sh TIRVANE TIRVANE_3X DRAGSOURCE ARTIFACT_DIRECTORY
+# On failure a screenshot goes to ARTIFACT_DIRECTORY/e2e-failure.png.
+set -euo pipefail
+
+tirvane=$(realpath "$1")
+tirvane3x=$(realpath "$2")
+dragsource=$(realpath "$3")
+artifacts=$4
+mkdir -p "$artifacts"
+rm -f "$artifacts/e2e-failure.png"
+
+# The File Delete dialog's name field takes 12 characters: the work
+# directory gets a short name right under /tmp, so that two typed patterns
+# ("\tmp\*.*", then "NAME\*.*") lead into it.
+work=$(mktemp -d /tmp/tXXXXX)
+name=$(basename "$work")
+xvfb_pid=""
+tirvane_pid=""
+source_pid=""
+
+log() { echo "e2e: $*"; }
+
+fail() {
+    echo "e2e: FAILED: $*" >&2
+    if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null; then
+        if timeout 10 import -window root "$artifacts/e2e-failure.png" 2>/dev/null; then
+            echo "e2e: screenshot in $artifacts/e2e-failure.png" >&2
+        fi
+    fi
+    if [ -s "$work/tirvane.log" ]; then
+        echo "e2e: tirvane said:" >&2
+        sed 's/^/  /' "$work/tirvane.log" >&2
+    fi
+    exit 1
+}
+
+cleanup() {
+    for pid in "$source_pid" "$tirvane_pid" "$xvfb_pid"; do
+        if [ -n "$pid" ]; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Runs a condition (a command) until it holds, for at most $1 seconds.
+wait_until() {
+    local seconds=$1
+    shift
+    local tries=$((seconds * 10))
+    while [ "$tries" -gt 0 ]; do
+        if "$@"; then
+            return 0
+        fi
+        sleep 0.1
+        tries=$((tries - 1))
+    done
+    return 1
+}
+
+# The ids of the visible windows titled exactly $1, one a line.
+windows_titled() {
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
+}
+
+# Prints the id of a visible window titled exactly $1 other than $2 (an id
+# that went before), once there is one, waiting at most 20 seconds.
+new_window() {
+    local title=$1 old=${2:-} id
+    for _ in $(seq 200); do
+        for id in $(windows_titled "$title"); do
+            if [ "$id" != "$old" ]; then
+                echo "$id"
+                return 0
+            fi
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+no_window_titled() { [ -z "$(windows_titled "$1")" ]; }
+file_gone() { [ ! -e "$1" ]; }
+process_gone() { ! kill -0 "$1" 2>/dev/null; }
+
+focus() { timeout 10 xdotool windowfocus --sync "$1" || fail "cannot focus window $1"; }
+keys() { xdotool key --delay 80 "$@"; }
+type_text() { xdotool type --delay 40 "$1"; }
+
+# Geometry of a window: sets X, Y, WIDTH and HEIGHT.
+geometry() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+}
+
+# Drags files ($2...) from a new drag source onto the client area of
+# window $1, as a user does with the mouse; sets source_pid.
+drag_onto() {
+    local target=$1
+    shift
+    "$dragsource" 500 400 "$@" >"$work/source.log" 2>&1 &
+    source_pid=$!
+    local source
+    source=$(new_window "Tirvane Drag Source") || fail "the drag source did not open"
+    geometry "$source"
+    local from_x=$((X + WIDTH / 2)) from_y=$((Y + HEIGHT / 2))
+    geometry "$target"
+    # Well inside the client area, below the menu bar.
+    local to_x=$((X + WIDTH / 2)) to_y=$((Y + HEIGHT * 2 / 3))
+    xdotool mousemove "$from_x" "$from_y"
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.3
+    local steps=25 i
+    for i in $(seq 1 $steps); do
+        xdotool mousemove $((from_x + (to_x - from_x) * i / steps)) \
+            $((from_y + (to_y - from_y) * i / steps))
+        sleep 0.05
+    done
+    sleep 0.5
+    xdotool mouseup 1
+}
+
+# Waits for the drag source to end; its exit code (0: the drop was taken).
+source_result() {
+    wait_until 20 process_gone "$source_pid" || fail "the drag source did not end"
+    local code=0
+    wait "$source_pid" || code=$?
+    source_pid=""
+    return "$code"
+}
+
+# ---- An X server of our own -------------------------------------------------
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_until 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+log "X server on $DISPLAY"
+
+export QT_QPA_PLATFORM=xcb
+export XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# Leaks are the unit tests' business; here only what the user sees counts.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+mkdir -p "$XDG_CONFIG_HOME/tirvane"
+ini="$XDG_CONFIG_HOME/tirvane/tirvane.ini"
+printf '[Tirvane For Win 3.1]\r\nSecurityLevel=Secret\r\nConfirmDelete=Yes\r\nMinimized=No\r\n' >"$ini"
+cp "$ini" "$work/ini.before"
+
+printf 'the menu-chosen secret\n' >"$work/menu.txt"
+printf 'a neighbour\n' >"$work/other.txt"
+for i in 1 2 3 4; do
+    printf 'dropped secret %s\n' "$i" >"$work/d$i.txt"
+done
+
+(cd "$work" && exec "$tirvane") >"$work/tirvane.log" 2>&1 &
+tirvane_pid=$!
+main=$(new_window "Tirvane") || fail "the main window did not open"
+log "main window $main"
+
+# ---- 1. The menu delete ---------------------------------------------------------
+
+focus "$main"
+keys F3
+dialog=$(new_window "File Delete") || fail "F3 opened no File Delete dialog"
+focus "$dialog"
+type_text '\tmp\*.*'
+keys ctrl+a
+type_text "$name\\*.*"
+keys ctrl+a
+type_text "menu.txt"
+# Cancel is the dialog's default button: Tab on to OK (past both lists).
+keys Tab Tab Tab Return
+question=$(new_window "Secure Delete This File") || fail "no confirmation for menu.txt"
+focus "$question"
+keys Return
+wait_until 20 file_gone "$work/menu.txt" || fail "menu.txt was not deleted"
+wait_until 10 no_window_titled "Secure Delete This File" || fail "the confirmation stayed"
+[ "$(cat "$work/other.txt")" = "a neighbour" ] || fail "other.txt was changed"
+log "menu delete: menu.txt wiped"
+
+# ---- 2. A real drag and drop ----------------------------------------------------
+
+drag_onto "$main" "$work/d1.txt" "$work/d2.txt" "$work/d3.txt" "$work/d4.txt"
+
+# First question: OK.
+q1=$(new_window "Secure Delete This File") || fail "the drop brought no confirmation"
+focus "$q1"
+keys Return
+wait_until 20 file_gone "$work/d1.txt" || fail "d1.txt was not deleted after OK"
+
+# Second question: No (OK has the focus; Tab on to No).
+q2=$(new_window "Secure Delete This File" "$q1") || fail "no confirmation for d2.txt"
+focus "$q2"
+keys Tab Return
+
+# Third question: Cancel, which ends the batch.
+q3=$(new_window "Secure Delete This File" "$q2") || fail "no confirmation for d3.txt"
+focus "$q3"
+keys Tab Tab Return
+
+wait_until 10 no_window_titled "Secure Delete This File" || fail "a confirmation stayed after Cancel"
+sleep 2
+no_window_titled "Secure Delete This File" || fail "d4.txt was asked about after Cancel"
+for i in 2 3 4; do
+    [ "$(cat "$work/d$i.txt" 2>/dev/null)" = "dropped secret $i" ] || fail "d$i.txt was changed"
+done
+[ ! -e "$work/d1.txt" ] || fail "d1.txt is back"
+source_result || fail "the drag source says the drop was refused: $(cat "$work/source.log")"
+log "drop: d1.txt wiped; d2.txt (No), d3.txt (Cancel) and d4.txt left"
+
+# ---- 3. The settings, and the end -----------------------------------------------
+
+cmp -s "$ini" "$work/ini.before" || fail "the settings file changed: $(cat "$ini")"
+focus "$main"
+keys alt+x
+wait_until 20 process_gone "$tirvane_pid" || fail "Alt+X did not end the program"
+code=0
+wait "$tirvane_pid" || code=$?
+tirvane_pid=""
+[ "$code" -eq 0 ] || fail "the program ended with code $code"
+log "settings unchanged; Alt+X ended the program with code 0"
+
+# ---- 4. The Windows 3.x edition takes no drop ------------------------------------
+
+(cd "$work" && exec "$tirvane3x") >"$work/tirvane.log" 2>&1 &
+tirvane_pid=$!
+main=$(new_window "Tirvane") || fail "the 3.x edition's main window did not open"
+drag_onto "$main" "$work/d2.txt"
+if source_result; then
+    fail "the 3.x edition took the drop"
+fi
+sleep 1
+no_window_titled "Quick Delete This File" || fail "the 3.x edition asked about a dropped file"
+[ "$(cat "$work/d2.txt")" = "dropped secret 2" ] || fail "the 3.x edition changed d2.txt"
+focus "$main"
+keys alt+x
+wait_until 20 process_gone "$tirvane_pid" || fail "Alt+X did not end the 3.x edition"
+tirvane_pid=""
+log "3.x edition: the drop refused, nothing touched"
+log "passed"
