@@ -3,12 +3,14 @@
 // About and Caveat Emptor boxes.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "filework/filedlg.h"
 #include "program_fixture.h"
+#include "qt_input.h"
 
 namespace {
 
@@ -27,6 +29,15 @@ bool MenuChecked(host::HMENU menu, host::UINT id) {
 
 class CommandTest : public ProgramFixture {
 protected:
+    void SetUp() override {
+        ProgramFixture::SetUp();
+        host::testing::SetHelpDirectory(TIRVANE_HELP_DIR);
+    }
+    void TearDown() override {
+        host::testing::SetHelpDirectory("");
+        ProgramFixture::TearDown();
+    }
+
     std::string Ini() const { return ReadFile(IniPath()); }
 
     // The lines of the three keys that every save writes, in the 3.1 section.
@@ -255,15 +266,75 @@ TEST_F(CommandTest, SecurityLevelCancelKeepsTheLevelAndWritesNothing) {
 
 // ---- About and Caveat Emptor -------------------------------------------------
 
-TEST_F(CommandTest, AboutShowsTheEditionAndTheDate) {
-    bool shown = false;
-    CommandWith(CM_ABOUT, [&](HWND dialog) {
-        shown = true;
+// Escape is ignored; Enter presses the default button, which closes.
+TEST_F(CommandTest, AboutShowsTheEditionAndTheDateAndIgnoresEscape) {
+    auto openAfterEscape = std::make_shared<bool>(false);
+    auto openAfterEnter = std::make_shared<bool>(true);  // until seen gone
+    CommandWith(CM_ABOUT, [=](HWND dialog) {
         EXPECT_EQ(ItemText(dialog, 100), "Tirvane For Win 3.1");
         EXPECT_EQ(ItemText(dialog, -111), "02/04/94");
+        ThenStillOpen(
+            dialog, [=] { PressKey(dialog, Qt::Key_Escape); },
+            [=](bool open, HWND) {
+                *openAfterEscape = open;
+                if (!open) {
+                    return;
+                }
+                ThenStillOpen(
+                    dialog, [=] { PressKey(dialog, Qt::Key_Return); },
+                    [=](bool stillOpen, HWND) {
+                        *openAfterEnter = stillOpen;  // runs after the box has gone
+                        if (stillOpen) {
+                            Click(dialog, host::IDOK);
+                        }
+                    });
+            });
+    });
+    PumpFor(100);
+    EXPECT_TRUE(*openAfterEscape);
+    EXPECT_FALSE(*openAfterEnter);
+}
+
+TEST_F(CommandTest, CaveatEmptorIgnoresEscapeAndItsHelpOpensItsTopic) {
+    auto openAfterEscape = std::make_shared<bool>(false);
+    auto helpTopic = std::make_shared<std::string>();
+    CommandWith(CM_CAVEAT, [=](HWND dialog) {
+        EXPECT_EQ(ItemText(dialog, 104),
+                  "Use of a program shell other than 'Program Manager' may cause inconsistenties");
+        ThenStillOpen(
+            dialog, [=] { PressKey(dialog, Qt::Key_Escape); },
+            [=](bool open, HWND) {
+                *openAfterEscape = open;
+                if (open) {
+                    Click(dialog, host::IDHELP_BWCC);
+                    *helpTopic = host::testing::HelpShownTopic();
+                    Click(dialog, host::IDOK);
+                }
+            });
+    });
+    EXPECT_TRUE(*openAfterEscape);
+    EXPECT_EQ(*helpTopic, "Caveat Emptor");
+}
+
+TEST_F(CommandTest, SecurityHelpOpensItsTopicAndKeepsTheSelection) {
+    AppSettings.SecurityLevel = 0;
+    CommandWith(CM_SECURITY, [](HWND dialog) {
+        Click(dialog, 101);
+        Click(dialog, host::IDHELP_BWCC);
+        EXPECT_EQ(host::testing::HelpShownTopic(), "Security Levels");
+        EXPECT_TRUE(host::IsWindowVisible(dialog));
+        EXPECT_TRUE(ItemChecked(dialog, 101));
+        EXPECT_FALSE(ItemChecked(dialog, 103));
         Click(dialog, host::IDOK);
     });
-    EXPECT_TRUE(shown);
+    EXPECT_EQ(AppSettings.SecurityLevel, 2);
+}
+
+TEST_F(CommandTest, HelpCommandOpensTheIndexAndDestructionClosesIt) {
+    DoCommand(main, CM_HELP);
+    EXPECT_EQ(host::testing::HelpShownTopic(), "Tirvane Help Index");
+    host::DestroyWindow(main);
+    EXPECT_EQ(host::testing::HelpShownTopic(), "");
 }
 
 TEST_F(CommandTest, BoxThatCannotBeShownShowsNothing) {

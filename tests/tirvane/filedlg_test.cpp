@@ -10,6 +10,7 @@
 #include "filework/filedlg.h"
 #include "host/drives.h"
 #include "program_fixture.h"
+#include "qt_input.h"
 
 namespace {
 
@@ -126,6 +127,21 @@ TEST_F(FileDialogTest, NameFieldDecidesWhetherOkIsEnabled) {
     }
 }
 
+TEST_F(FileDialogTest, KeyboardTakesTwelveCharactersAndDropsATrailingBlank) {
+    Run([](HWND dialog) {
+        HWND field = host::GetDlgItem(dialog, kNameField);
+        TypeKeys(field, "ABCDEFGH.TXTX");
+        EXPECT_EQ(ItemText(dialog, kNameField), "ABCDEFGH.TXT");
+        EXPECT_TRUE(ItemEnabled(dialog, host::IDOK));
+        Type(dialog, "");
+        TypeKeys(field, "A.TXT ");
+        EXPECT_EQ(ItemText(dialog, kNameField), "A.TXT");
+        EXPECT_TRUE(ItemEnabled(dialog, host::IDOK));
+        EXPECT_STREQ(NameText, "A.TXT");
+        Click(dialog, host::IDCANCEL);
+    });
+}
+
 TEST_F(FileDialogTest, WildcardNameListsMatchesAndEmptyingKeepsTheList) {
     Run([](HWND dialog) {
         Type(dialog, "REPORT.TXT");
@@ -221,6 +237,17 @@ TEST_F(FileDialogTest, SelectingADirectoryEntersItAndTheNextRunOpensThere) {
         EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\DOCS");
         Enter(dialog, "[..]");
         EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\");
+        Click(dialog, host::IDCANCEL);
+    });
+}
+
+TEST_F(FileDialogTest, ArrowKeyInTheDirectoryListEntersAtOnce) {
+    Run([](HWND dialog) {
+        ASSERT_EQ(ListEntries(dialog, kDirectoryList), (Entries{"[-c-]", "[DOCS]"}));
+        host::SendDlgItemMessage(dialog, kDirectoryList, host::LB_SETCURSEL, 0, 0);
+        PressKey(host::GetDlgItem(dialog, kDirectoryList), Qt::Key_Down);
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\DOCS");
+        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"LETTER.TXT", "NOTES.TXT"}));
         Click(dialog, host::IDCANCEL);
     });
 }
