@@ -116,11 +116,12 @@ BOOL NameFieldChanged(HWND dialog) {
     return 1;
 }
 
-// The selected entry of a list into entry (kEntrySize bytes). False when
-// nothing is selected.
+// The selected entry of a list into entry (kEntrySize bytes, room for a
+// name longer than the buffers it is meant for, so that the caller sees
+// that it does not fit). False when nothing is selected.
 bool SelectedEntry(HWND dialog, int listId, char* entry, BOOL* isPlace) {
     entry[0] = 0;
-    *isPlace = DlgDirSelect(dialog, entry, listId);
+    *isPlace = DlgDirSelectEx(dialog, entry, kEntrySize, listId);
     return entry[0] != 0;
 }
 

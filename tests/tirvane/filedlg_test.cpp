@@ -390,6 +390,28 @@ TEST_F(FileDialogTest, DirectoryLineLongerThanOkTakesIsNotLocatedNeverCut) {
     }
 }
 
+// An entry too long for the name buffer (the listing shows none, but a
+// list may hold one) is refused whole, never cut to a shorter name.
+TEST_F(FileDialogTest, PickedNameLongerThanTheBufferIsNotLocatedNeverCut) {
+    std::string name(120, 'N');
+    ui.answers = {host::IDRETRY};
+    int result = Run([&](HWND dialog) {
+        Type(dialog, "A.TXT");
+        host::SendDlgItemMessage(dialog, kFileList, host::LB_ADDSTRING, 0,
+                                 reinterpret_cast<host::LPARAM>(name.c_str()));
+        Pick(dialog, name);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].caption, "File NOT Located");
+        EXPECT_EQ(ui.boxes[0].text, name);
+        EXPECT_EQ(ui.beeps.size(), 1u);
+        EXPECT_STREQ(NameText, "A.TXT");
+        EXPECT_FALSE(ItemEnabled(dialog, host::IDOK));
+        EXPECT_EQ(host::GetFocus(), host::GetDlgItem(dialog, kNameField));
+        Click(dialog, host::IDCANCEL);
+    });
+    EXPECT_EQ(result, 0);
+}
+
 // A name picked from the list is taken as it is, even where typing would
 // have lost its trailing blank: "NOTES " and "NOTES" are two files here.
 TEST_F(FileDialogTest, PickedNameIsTakenAsListed) {
