@@ -134,6 +134,8 @@ void EnsureApplication() {
 CallbackGuard::CallbackGuard() { ++g_callbackDepth; }
 CallbackGuard::~CallbackGuard() { --g_callbackDepth; }
 
+bool InCallback() { return g_callbackDepth > 0; }
+
 void Bury(QWidget* widget) {
     if (widget == nullptr) {
         return;

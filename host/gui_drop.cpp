@@ -121,9 +121,11 @@ protected:
         HWND hwnd = widget != nullptr ? HandleOfWidget(widget) : 0;
         auto wnd = GetWndOfKind(hwnd, Kind::Window);
         auto* dropEvent = static_cast<QDropEvent*>(event);
-        // A disabled window (a dialog or message box of its own is open)
-        // takes no files.
-        if (!wnd || !wnd->acceptsDrops || !widget->isEnabled() ||
+        // Files are taken only while the program waits in its message loop:
+        // not on a disabled window (a dialog or box of its own is open), and
+        // not while the program is busy (a batch, a dialog or a box under
+        // way), where a second drop could run inside the first one.
+        if (!wnd || !wnd->acceptsDrops || !widget->isEnabled() || InCallback() ||
             !dropEvent->mimeData()->hasUrls()) {
             dropEvent->ignore();
             return true;

@@ -131,6 +131,9 @@ struct CallbackGuard {
 };
 void Bury(QWidget* widget);
 void FlushGraveyard();
+// True while a callback into the program is under way (the program is busy,
+// not waiting in its message loop).
+bool InCallback();
 
 // ---- Texts -----------------------------------------------------------------
 

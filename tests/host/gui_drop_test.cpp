@@ -3,6 +3,7 @@
 // (DOS paths, or the entry's own text when it has none), tells where the
 // drop landed, and is released by DragFinish.
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,8 +47,14 @@ struct Received {
     POINT point{0, 0};
 };
 std::vector<Received> g_received;
+// Run by the window procedure for WM_USER: the program busy in a callback.
+std::function<void()> g_whileBusy;
 
 LRESULT DropWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_USER && g_whileBusy) {
+        g_whileBusy();
+        return 0;
+    }
     if (message != WM_DROPFILES) {
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
@@ -218,6 +225,24 @@ TEST_F(DropTest, DisabledWindowTakesNoDrop) {
     EnableWindow(window, 1);
     ht::ProcessEvents();
     EXPECT_TRUE(g_received.empty());
+}
+
+// A drop while the program is busy (here: inside its window procedure, as
+// during a batch between its dialogs) is refused, so that no drop can run
+// inside another.
+TEST_F(DropTest, BusyProgramTakesNoDrop) {
+    WriteFile(OnC("A.TXT"), "a");
+    std::unique_ptr<QMimeData> data(new QMimeData());
+    data->setUrls({QUrl::fromLocalFile(QString::fromStdString(OnC("A.TXT")))});
+    bool taken = true;
+    g_whileBusy = [&]() { taken = DragAndDrop(data.get(), InClient()); };
+    SendMessage(window, WM_USER, 0, 0);
+    g_whileBusy = nullptr;
+    EXPECT_FALSE(taken);
+    ht::ProcessEvents();
+    EXPECT_TRUE(g_received.empty());
+    // Idle again: taken.
+    EXPECT_TRUE(DragAndDrop(data.get(), InClient()));
 }
 
 TEST_F(DropTest, QueryCopiesAtMostSizeMinusOneAndRejectsBadHandles) {
