@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -336,8 +337,40 @@ QFrame* NewShade(DWORD style, QWidget* parent) {
     return frame;
 }
 
+// Static text. Templates were laid out for a narrower font than this
+// desktop's: wrapped text that would not fit its rectangle is drawn with the
+// font made smaller, step by step, rather than losing its last words.
+class StaticControl : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        if (!wordWrap() || text().isEmpty() || !pixmap().isNull()) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        QPainter p(this);
+        QFont font = this->font();
+        int flags = static_cast<int>(alignment()) | Qt::TextWordWrap;
+        const QRect area = contentsRect();
+        for (qreal size = font.pointSizeF(); size > 0 && size >= this->font().pointSizeF() * 0.7;
+             size -= 0.5) {
+            font.setPointSizeF(size);
+            QFontMetrics fm(font);
+            if (fm.boundingRect(area, flags, text()).height() <= area.height()) {
+                break;
+            }
+        }
+        p.setFont(font);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                 QPalette::WindowText));
+        p.drawText(area, flags, text());
+    }
+};
+
 QLabel* NewStatic(DWORD style, QWidget* parent) {
-    auto* label = new QLabel(parent);
+    auto* label = new StaticControl(parent);
     label->setTextFormat(Qt::PlainText);
     switch (style & 0x0F) {
         case SS_CENTER:
