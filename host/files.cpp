@@ -306,7 +306,8 @@ int _lread(HFILE file, void* buffer, UINT count) {
             if (errno == EINTR) {
                 continue;
             }
-            return done > 0 ? static_cast<int>(done) : -1;
+            // A short count means the end of the file; a failure is none.
+            return -1;
         }
         if (n == 0) {
             break;

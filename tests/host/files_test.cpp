@@ -3,6 +3,7 @@
 // files, stamps, sizes and streams.
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -147,6 +149,36 @@ TEST_F(FilesTest, WritesOfNothingAndFailingWrites) {
     EXPECT_EQ(host::_lwrite(h, "JK", 2), 2);
     EXPECT_EQ(host::_lclose(h), 0);
     EXPECT_EQ(ReadFile(OnC("A")), "012abcJK89");
+}
+
+// A read that fails after its first bytes gives -1, not those bytes: the
+// wipe takes a short count for the end of the file. The process's own
+// memory as a file gives such a read: a page mapped low, with no page
+// behind it.
+TEST_F(FilesTest, AReadThatFailsPartWayGivesMinusOne) {
+    const long page = sysconf(_SC_PAGESIZE);
+    char* const want = reinterpret_cast<char*>(0x20000000);
+    void* mapped = mmap(want, 2 * static_cast<std::size_t>(page), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (mapped != want) {
+        GTEST_SKIP() << "no room for a page at " << static_cast<void*>(want);
+    }
+    ASSERT_EQ(munmap(want + page, static_cast<std::size_t>(page)), 0);
+    std::memset(want, 'x', static_cast<std::size_t>(page));
+    host::MapDrive('P', "/proc/" + std::to_string(getpid()));
+
+    host::HFILE h = Open("P:\\mem", host::OF_READ);
+    ASSERT_GE(h, 5);
+    const host::LONG start = static_cast<host::LONG>(reinterpret_cast<std::uintptr_t>(want));
+    char buffer[512];
+    ASSERT_EQ(host::_llseek(h, start + page - 100, 0), start + page - 100);
+    EXPECT_EQ(host::_lread(h, buffer, sizeof buffer), -1);
+    // Within the page every byte asked for comes back.
+    ASSERT_EQ(host::_llseek(h, start + page - 512, 0), start + page - 512);
+    EXPECT_EQ(host::_lread(h, buffer, sizeof buffer), 512);
+    EXPECT_EQ(buffer[511], 'x');
+    EXPECT_EQ(host::_lclose(h), 0);
+    munmap(want, static_cast<std::size_t>(page));
 }
 
 // a. Whatever went through a handle reaches the device before its close
