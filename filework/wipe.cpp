@@ -24,6 +24,8 @@ DWORD AllocationSectors;
 
 // The overwrite moves the file through blocks of this size.
 constexpr int kBlockSize = 512;
+// Eight letters, a dot and three letters.
+constexpr int kRandomNameLength = 12;
 // Longest list of compressed drives that the working copy holds.
 constexpr int kDriveListSize = 66;
 
@@ -79,6 +81,28 @@ static void FindAllocationUnit(const char* drivePart, const char* doubleSpaceDri
     }
     AllocationSectors = info.sectorsPerCluster;
     AllocationUnit = unit;
+}
+
+// The directory part of WipeTarget, whole, behind its drive part: the path
+// split keeps at most 65 characters of it and looks at only the first 80 of
+// the path, which on a longer path would name a directory above the file's
+// own. Empty when there is no separator.
+static void WholeDirectoryPart(char* dir) {
+    const char* path = WipeTarget;
+    while (*path == ' ') {
+        ++path;
+    }
+    if (path[0] != '\0' && path[1] == ':') {
+        path += 2;
+    }
+    TagLstrcpy(dir, path, FILEWORK_TAG);
+    int end = 0;
+    for (int i = 0; dir[i] != '\0'; ++i) {
+        if (dir[i] == '\\' || dir[i] == '/') {
+            end = i + 1;
+        }
+    }
+    dir[end] = '\0';
 }
 
 // Grows the file with zero bytes to the next whole unit above its length.
@@ -183,9 +207,14 @@ void WipeFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDr
     }
 
     if (SecurityLevel == TopSecret) {
-        // When the random name cannot be taken, the file is wiped under its
-        // own name; the entry that holds the random name is left alone.
-        if (!DisguiseName(parts.drive, parts.dir, WorkPath)) {
+        // The random name goes into the file's own directory. When it cannot
+        // be taken there, or would make the path too long, the file is wiped
+        // under its own name; the entry that holds the random name is left
+        // alone.
+        char dir[kPathSize];
+        WholeDirectoryPart(dir);
+        if (lstrlen(parts.drive) + lstrlen(dir) + kRandomNameLength > kPathSize - 1 ||
+            !DisguiseName(parts.drive, dir, WorkPath)) {
             TagLstrcpy(WorkPath, WipeTarget, FILEWORK_TAG);
         }
     } else {

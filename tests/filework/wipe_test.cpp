@@ -270,6 +270,57 @@ TEST_F(Wipe, TopSecretWithTheNameTakenWipesUnderTheOldName) {
     EXPECT_TRUE(ui.boxes.empty());
 }
 
+// A directory longer than the path split keeps: the random name goes into
+// the file's own directory, never into one above it. When the random name
+// would make the path too long, the file is wiped under its own name.
+TEST_F(Wipe, TopSecretRenamesWithinADeepDirectory) {
+    struct DeepCase {
+        int segments;       // "DIRECTORY" directories below the root
+        const char* last;   // a last directory below them, or ""
+        const char* file;
+        const char* standsAs;  // its name from the rename to the delete
+    };
+    const DeepCase cases[] = {
+        {8, "", "LETTER.TXT", "AAIAIFNE.XGL"},   // a directory of 81 characters
+        {9, "DIR01", "A.TXT", "A.TXT"},          // 97: no room for the random name
+    };
+    for (const DeepCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string hostDir;
+        std::string dosPath = "C:";
+        for (int i = 0; i < c.segments; ++i) {
+            hostDir += "DIRECTORY/";
+            dosPath += "\\DIRECTORY";
+        }
+        if (c.last[0] != '\0') {
+            hostDir += std::string(c.last) + "/";
+            dosPath += std::string("\\") + c.last;
+        }
+        dosPath += std::string("\\") + c.file;
+        ASSERT_LE(dosPath.size(), 109u);
+        MakeFile(hostDir + c.file, OriginalContents(1000));
+        std::string seen = Observe(hostDir + c.file);
+        std::vector<std::string> standing;
+        ScriptClock({wipetest::kDec1994Seed1},
+                    [&](int) { standing = Listing(OnC(hostDir)); });
+
+        Delete(dosPath.c_str(), TopSecret, 0);
+
+        EXPECT_EQ(standing, std::vector<std::string>{c.standsAs});
+        EXPECT_EQ(ReadFile(seen), PatternContents(1000, wipetest::kSlotOfSeed1));
+        EXPECT_TRUE(Listing(OnC(hostDir)).empty());
+        // Nothing came to stand in the directories above.
+        std::string above = drive.path();
+        for (int i = 0; i < c.segments; ++i) {
+            EXPECT_EQ(Listing(above), std::vector<std::string>{"DIRECTORY"}) << above;
+            above += "/DIRECTORY";
+        }
+        EXPECT_TRUE(ui.boxes.empty());
+        fs::remove_all(OnC("DIRECTORY"));
+        fs::remove(seen);
+    }
+}
+
 // ---- Failures before the file is touched -------------------------------------
 
 const host::RecordingUi* gUi = nullptr;
