@@ -97,7 +97,10 @@ BOOL NameFieldChanged(HWND dialog) {
     char text[14];
     GetDlgItemText(dialog, kNameField, text, sizeof text);
     int length = lstrlen(text);
-    if (length > 0 && text[length - 1] == ' ' && !WritingPickedName) {
+    // Only a blank at the end of all that the field holds is one typed after
+    // a name; a longer text's thirteenth character is no such blank.
+    bool wholeText = SendDlgItemMessage(dialog, kNameField, WM_GETTEXTLENGTH, 0, 0) == length;
+    if (length > 0 && text[length - 1] == ' ' && wholeText && !WritingPickedName) {
         // A blank typed after a name goes at once; the write raises this
         // handling again, which runs to its end first.
         text[--length] = 0;

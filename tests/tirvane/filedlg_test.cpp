@@ -440,4 +440,20 @@ TEST_F(FileDialogTest, LongPickedNameWithABlankIsNotCutToAnotherName) {
     EXPECT_STREQ(SelectedPath, "C:\\PROJECTPLANS 2024.TXT");
 }
 
+TEST_F(FileDialogTest, EditingALongNameNeverCutsItAtAnInnerBlank) {
+    // Only the first thirteen characters reach the change handling; the
+    // blank among them is no blank at the end of what the field holds.
+    WriteFile(OnC("PROJECTPLANS 2024.TXT"), "picked");
+    WriteFile(OnC("PROJECTPLANS"), "another file");
+    Run([](HWND dialog) {
+        Pick(dialog, "PROJECTPLANS 2024.TXT");
+        PressKey(host::GetDlgItem(dialog, kNameField), Qt::Key_Backspace);
+        EXPECT_EQ(ItemText(dialog, kNameField), "PROJECTPLANS 2024.TX");
+        EXPECT_FALSE(ItemEnabled(dialog, host::IDOK));
+        EXPECT_STRNE(NameText, "PROJECTPLANS");
+        Click(dialog, host::IDCANCEL);
+    });
+    EXPECT_EQ(FileChosen, 0);
+}
+
 }  // namespace
