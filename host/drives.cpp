@@ -83,7 +83,9 @@ void ApplyHostComponents(const std::string& path, Components& into) {
 // The host path as absolute, lexically normal components.
 bool AbsoluteHostComponents(const std::string& hostPath, Components& out) {
     out.clear();
-    if (hostPath.empty()) {
+    // A path with a zero inside it names no file: read as a text it would
+    // end early and name another one.
+    if (hostPath.empty() || hostPath.find('\0') != std::string::npos) {
         return false;
     }
     if (hostPath[0] != '/') {

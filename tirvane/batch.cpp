@@ -21,10 +21,12 @@ constexpr UINT kCountQuery = 0xFFFF;
 
 // Only a full DOS path that fits SelectedPath names a file that the batch
 // may take: a drive letter, a colon and a backslash, at most 109 characters.
-// Anything else (a URL, a path outside the drives, a path too long) would
-// have to be cut, and a cut path could name another file.
+// Anything else (a URL, a path outside the drives, a path too long, an
+// entry with a zero inside it) would have to be cut, and a cut path could
+// name another file.
 bool IsFullDosPath(const char* entry, UINT length) {
-    if (length < 3 || length > static_cast<UINT>(kPathSize - 1)) {
+    if (length < 3 || length > static_cast<UINT>(kPathSize - 1) ||
+        static_cast<UINT>(lstrlen(entry)) != length) {
         return false;
     }
     char letter = entry[0];

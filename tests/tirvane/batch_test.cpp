@@ -306,6 +306,21 @@ TEST_F(BatchTest, PathOfOneCharacterTooManyIsNotCutIntoItsNeighbour) {
     EXPECT_EQ(ReadFile(dir + "/X.TXT"), "too long");
 }
 
+// An entry with a zero inside it would, read as a text, end at the zero and
+// name another file: it is refused whole and that file left alone.
+TEST_F(BatchTest, EntryWithAZeroInsideIsNotCutIntoAnotherFile) {
+    std::string file = File("A.TXT", "kept");
+    const char raw[] = "C:\\A.TXT\0.BAK";
+    WatchStatus();
+    Drop({"file://" + file + "%00.BAK", std::string(raw, sizeof raw - 1)});
+    ASSERT_EQ(watch.boxes.size(), 2u);
+    for (const auto& box : watch.boxes) {
+        EXPECT_EQ(box.caption, "File NOT Deleted");
+    }
+    EXPECT_TRUE(watch.wipes.empty());
+    EXPECT_EQ(ReadFile(file), "kept");
+}
+
 TEST_F(BatchTest, NameBufferThatCannotBeHadPassesOverThatFileOnly) {
     std::vector<std::string> files = {File("A.TXT", "a"), File("B.TXT", "b")};
     host::testing::FailHeapAllocs(1);
