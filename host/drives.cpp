@@ -234,12 +234,40 @@ bool HostPathFromDos(const char* dosPath, std::string& hostPath) {
     return true;
 }
 
+// Whether ".." in the host path, which the drive layer takes by name, leads
+// to the same entry as the system's own walk, which follows a linked
+// directory first and then goes up from its target.
+bool DotDotKeepsTheEntry(const std::string& hostPath, const Components& parts) {
+    bool hasDotDot = false;
+    std::size_t start = 0;
+    while (start <= hostPath.size() && !hasDotDot) {
+        std::size_t end = hostPath.find('/', start);
+        if (end == std::string::npos) {
+            end = hostPath.size();
+        }
+        hasDotDot = hostPath.compare(start, end - start, "..") == 0;
+        start = end + 1;
+    }
+    if (!hasDotDot) {
+        return true;
+    }
+    struct stat bySystem;
+    struct stat byName;
+    bool systemFinds = lstat(hostPath.c_str(), &bySystem) == 0;
+    bool nameFinds = lstat(JoinHost(parts).c_str(), &byName) == 0;
+    if (systemFinds != nameFinds) {
+        return false;
+    }
+    return !systemFinds ||
+           (bySystem.st_dev == byName.st_dev && bySystem.st_ino == byName.st_ino);
+}
+
 bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size) {
     if (dosPath == nullptr || size <= 0) {
         return false;
     }
     Components parts;
-    if (!AbsoluteHostComponents(hostPath, parts)) {
+    if (!AbsoluteHostComponents(hostPath, parts) || !DotDotKeepsTheEntry(hostPath, parts)) {
         return false;
     }
     const DriveTable& table = Table();

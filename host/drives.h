@@ -28,7 +28,9 @@ bool HostPathFromDos(const char* dosPath, std::string& hostPath);
 // Host path (absolute, or relative to the process's working directory) to
 // the full DOS path through the drive with the longest matching directory.
 // Fails when no drive holds it, when a name has no DOS form (a backslash or
-// a colon in it), or when the result would not fit size bytes; never cuts.
+// a colon in it), when ".." behind a linked directory would lead the DOS path
+// to another entry than the host path names, or when the result would not
+// fit size bytes; never cuts.
 bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size);
 
 // Current drive and directory ("C:\" or "C:\DOCS"), as DOS keeps them.

@@ -303,7 +303,8 @@ TEST_F(CompanionTest, DotDotBehindALinkedDirectoryTouchesNeitherFile) {
 
     const Result run = Wipe({"-q", "--level", "secret", "a/jump/../target.txt"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("a/jump/../target.txt: its DOS path"), std::string::npos)
+    EXPECT_NE(run.err.find("a/jump/../target.txt: cannot be named as a DOS path"),
+              std::string::npos)
         << run.err;
     EXPECT_EQ(ReadFile(files / "a/target.txt"), "not this one");
     EXPECT_EQ(ReadFile(files / "b/deep/target.txt"), "the one named");

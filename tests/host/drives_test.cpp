@@ -77,6 +77,10 @@ TEST_F(DrivesTest, DosPathsNameHostFilesBelowTheDriveRoot) {
 TEST_F(DrivesTest, HostPathsGetTheirDosNameThroughTheLongestDrive) {
     host::MapDrive('F', OnC("DOCS/SUB"));
     ASSERT_EQ(symlink("/etc", OnC("LINK").c_str()), 0);
+    // JUMP/../B.TXT is DOCS/B.TXT to the system, while by name it is B.TXT.
+    ASSERT_EQ(symlink(OnC("DOCS/SUB").c_str(), OnC("JUMP").c_str()), 0);
+    testsupport::WriteFile(OnC("B.TXT"), "by name");
+    testsupport::WriteFile(OnC("DOCS/B.TXT"), "by the system");
     struct Case {
         std::string host;
         int size;
@@ -88,6 +92,9 @@ TEST_F(DrivesTest, HostPathsGetTheirDosNameThroughTheLongestDrive) {
         {drive.path() + "/", 110, "C:\\"},
         {OnC("DOCS/../A.TXT"), 110, "C:\\A.TXT"},
         {OnC("./DOCS//X"), 110, "C:\\DOCS\\X"},
+        {OnC("DOCS/../B.TXT"), 110, "C:\\B.TXT"},          // the same file either way
+        {OnC("JUMP/../B.TXT"), 110, nullptr},               // would name another file
+        {OnC("JUMP/../SUB"), 110, nullptr},
         {OnC("DOCS/SUB/F"), 110, "F:\\F"},                   // longest match
         {OnC("DOCS/SUBX/F"), 110, "C:\\DOCS\\SUBX\\F"},      // whole components only
         {OnC("LINK/passwd"), 110, "C:\\LINK\\passwd"},       // links not resolved
