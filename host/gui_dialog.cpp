@@ -334,15 +334,11 @@ LRESULT DefDialogHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
     if (!wnd || !wnd->widget) {
         return 0;
     }
+    LRESULT result = 0;
+    if (TitleMessage(*wnd, message, wParam, lParam, result)) {
+        return result;
+    }
     switch (message) {
-        case WM_SETTEXT:
-            SetTitle(*wnd, reinterpret_cast<const char*>(lParam));
-            return 1;
-        case WM_GETTEXT:
-            return CopyOut(TextOf(*wnd, wnd->widget->windowTitle()),
-                           reinterpret_cast<char*>(lParam), wParam);
-        case WM_GETTEXTLENGTH:
-            return TextOf(*wnd, wnd->widget->windowTitle()).size();
         case WM_CLOSE: {
             HWND cancel = GetDlgItem(dialog, IDCANCEL);
             SendMessage(dialog, WM_COMMAND, IDCANCEL, MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));

@@ -186,6 +186,9 @@ void DestroyOwnedDialogs(HWND owner);
 // Sets the title (caption) of a top-level window or dialog, remembering
 // the program's bytes.
 void SetTitle(Wnd& wnd, const char* text);
+// The default handling of WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH on a
+// top-level window or dialog: its title. False for any other message.
+bool TitleMessage(Wnd& wnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 // Client-area origin of a window in screen coordinates.
 QPoint ClientOrigin(HWND hwnd);
 

@@ -178,6 +178,24 @@ void SetTitle(Wnd& wnd, const char* text) {
     RememberText(wnd, text, wnd.widget->windowTitle());
 }
 
+bool TitleMessage(Wnd& wnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
+        case WM_SETTEXT:
+            SetTitle(wnd, reinterpret_cast<const char*>(lParam));
+            result = 1;
+            return true;
+        case WM_GETTEXT:
+            result = CopyOut(TextOf(wnd, wnd.widget->windowTitle()),
+                             reinterpret_cast<char*>(lParam), wParam);
+            return true;
+        case WM_GETTEXTLENGTH:
+            result = TextOf(wnd, wnd.widget->windowTitle()).size();
+            return true;
+        default:
+            return false;
+    }
+}
+
 void PostKeyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Queue().push_back(MSG{hwnd, message, wParam, lParam});
 }
@@ -292,6 +310,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (wnd->kind == Kind::Control) {
         return ControlMessage(*wnd, message, wParam, lParam);
     }
+    LRESULT result = 0;
+    if (TitleMessage(*wnd, message, wParam, lParam, result)) {
+        return result;
+    }
     switch (message) {
         case WM_CLOSE:
             DestroyWindow(hwnd);
@@ -299,14 +321,6 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DROPFILES:
             DragFinish(wParam);
             return 0;
-        case WM_SETTEXT:
-            SetTitle(*wnd, reinterpret_cast<const char*>(lParam));
-            return 1;
-        case WM_GETTEXT:
-            return CopyOut(TextOf(*wnd, wnd->widget->windowTitle()),
-                           reinterpret_cast<char*>(lParam), wParam);
-        case WM_GETTEXTLENGTH:
-            return TextOf(*wnd, wnd->widget->windowTitle()).size();
         case WM_SYSKEYDOWN:
             if (wParam == kVkF4) {
                 SendMessage(hwnd, WM_SYSCOMMAND, kScClose, 0);
