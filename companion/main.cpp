@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     }
 
     // The menu is absent (no window), so only the settings are read.
-    LoadSettings(0);
+    LoadSettings();
     if (options.levelGiven) {
         AppSettings.SecurityLevel = options.level;
     }

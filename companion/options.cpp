@@ -1,29 +1,23 @@
 #include "companion/options.h"
 
-#include <cctype>
+#include "filework/filework.h"
+#include "host/kernel.h"
 
 namespace companion {
 
 namespace {
 
 bool SameIgnoringCase(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return i == a.size() && b[i] == '\0';
+    return a.find('\0') == std::string::npos && host::lstrcmpi(a.c_str(), b) == 0;
 }
 
 bool ParseLevel(const std::string& text, short& level) {
     if (SameIgnoringCase(text, "confidential")) {
-        level = 0;
+        level = Confidential;
     } else if (SameIgnoringCase(text, "secret")) {
-        level = 1;
+        level = Secret;
     } else if (SameIgnoringCase(text, "topsecret")) {
-        level = 2;
+        level = TopSecret;
     } else {
         return false;
     }

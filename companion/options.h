@@ -13,7 +13,7 @@ struct Options {
     bool help = false;
     bool quiet = false;
     bool levelGiven = false;
-    short level = 0;  // 0 Confidential, 1 Secret, 2 TopSecret
+    short level = 0;  // Confidential, Secret or TopSecret
     int grow = -1;    // -1 as in the settings file, else 0 or 1
     bool drivesGiven = false;
     std::string drives;

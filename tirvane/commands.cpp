@@ -26,14 +26,24 @@ void MenuDelete(HWND hwnd) {
                        AppSettings.DoubleSpaceDrives);
 }
 
+void SetCheck(HMENU menu, UINT command, WORD setting) {
+    CheckMenuItem(menu, command, MF_BYCOMMAND | (setting ? MF_CHECKED : MF_UNCHECKED));
+}
+
 // Flips an option, sets its check mark and saves the settings.
 void Toggle(HMENU menu, UINT command, WORD& setting) {
     setting = setting == 0 ? 1 : 0;
-    CheckMenuItem(menu, command, MF_BYCOMMAND | (setting ? MF_CHECKED : MF_UNCHECKED));
+    SetCheck(menu, command, setting);
     SaveSettings();
 }
 
 }  // namespace
+
+void CheckOptionItems(HWND mainWindow) {
+    HMENU menu = GetMenu(mainWindow);
+    SetCheck(menu, CM_CONFIRM, AppSettings.ConfirmDelete);
+    SetCheck(menu, CM_MINIMIZED, AppSettings.Minimized);
+}
 
 void DoCommand(HWND hwnd, WPARAM command) {
     HMENU menu = GetMenu(hwnd);

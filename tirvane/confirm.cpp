@@ -17,7 +17,7 @@ constexpr int kPathLine = 102;
 
 void ComposeConfirmCaption() {
     short level = AppSettings.SecurityLevel;
-    TagLstrcpy(ConfirmCaption, level == 1 || level == 2 ? "Secure " : "Quick ", TIRVANE_TAG);
+    TagLstrcpy(ConfirmCaption, level == Secret || level == TopSecret ? "Secure " : "Quick ", TIRVANE_TAG);
     TagLstrcat(ConfirmCaption, "Delete This File", TIRVANE_TAG);
 }
 

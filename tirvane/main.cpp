@@ -17,10 +17,8 @@ HACCEL Accelerators;
 
 }  // namespace
 
-int WinMain(HINSTANCE instance, HINSTANCE previous, const char* /*commandLine*/,
-            int /*showCommand*/) {
+HWND CreateMainWindow(HINSTANCE instance, HINSTANCE previous) {
     RegisterProgramResources();
-
     if (previous == 0) {
         WNDCLASS wc{};
         wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -36,23 +34,32 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* /*commandLine*/,
         RegisterClass(&wc);
     }
 
+    AppInstance = instance;
+    HWND window = CreateWindow(EditionName, "Tirvane", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 50,
+                               50, 250, 150, 0, 0, instance, nullptr);
+    if (window == 0) {
+        return 0;
+    }
+    SetMenu(window, LoadMenu(AppInstance, "AMENU"));
+    LoadSettings();
+    CheckOptionItems(window);
+    return window;
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, const char* /*commandLine*/,
+            int /*showCommand*/) {
     TagStartHook(nullptr);
     BwccModule = LoadLibrary("BWCC.DLL");
     BWCCGetVersion();
 
-    AppInstance = instance;
-    HWND window = CreateWindow(EditionName, "Tirvane", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 50,
-                               50, 250, 150, 0, 0, instance, nullptr);
+    HWND window = CreateMainWindow(instance, previous);
     if (window == 0) {
         // No window, nothing to wait for: a loop now could never end.
         FreeLibrary(BwccModule);
         TagEndHook();
         return 1;
     }
-
-    HMENU menu = LoadMenu(AppInstance, "AMENU");
-    SetMenu(window, menu);
-    LoadSettings(window);
+    HMENU menu = GetMenu(window);
     ShowWindow(window, AppSettings.Minimized ? SW_SHOWMINNOACTIVE : SW_SHOW);
     if (FindWindow("Progman", "Program Manager") != 0) {
         DeleteMenu(menu, CM_CAVEAT, MF_BYCOMMAND);

@@ -1,5 +1,6 @@
 // The Security Level dialog: three radio buttons that this procedure alone
 // keeps exactly one of checked.
+#include "filework/filework.h"
 #include "host/bwcc.h"
 #include "host/shell.h"
 #include "host/ui.h"
@@ -41,9 +42,9 @@ BOOL SECURITYPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
         SetCheck(dialog, kSecret, 0);
         SetCheck(dialog, kConfidential, 0);
         int chosen = kConfidential;
-        if (AppSettings.SecurityLevel == 1) {
+        if (AppSettings.SecurityLevel == Secret) {
             chosen = kSecret;
-        } else if (AppSettings.SecurityLevel == 2) {
+        } else if (AppSettings.SecurityLevel == TopSecret) {
             chosen = kTopSecret;
         }
         SetCheck(dialog, chosen, 1);
@@ -65,11 +66,11 @@ BOOL SECURITYPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
         return 1;
     case IDOK:
         if (IsChecked(dialog, kTopSecret)) {
-            AppSettings.SecurityLevel = 2;
+            AppSettings.SecurityLevel = TopSecret;
         } else if (IsChecked(dialog, kSecret)) {
-            AppSettings.SecurityLevel = 1;
+            AppSettings.SecurityLevel = Secret;
         } else {
-            AppSettings.SecurityLevel = 0;
+            AppSettings.SecurityLevel = Confidential;
         }
         EndDialog(dialog, 1);
         return 1;

@@ -1,11 +1,12 @@
 // The settings file "tirvane.ini": one section named after the edition,
 // five keys. Read once at start-up; the three settings that the menu and
-// the Security Level dialog change are written back at once.
+// the Security Level dialog change are written back at once. No window is
+// involved: the console companion reads the same settings.
+#include "filework/filework.h"
 #include "platform/tagged.h"
 #include "tirvane/tirvane.h"
 
 #include "host/kernel.h"
-#include "host/user.h"
 
 using namespace host;
 
@@ -26,18 +27,18 @@ void WriteSetting(const char* key, const char* value) {
 
 }  // namespace
 
-void LoadSettings(HWND mainWindow) {
+void LoadSettings() {
     char value[kValueSize];
 
     // A value read as zero characters leaves the first three settings as
     // they were.
     if (ReadSetting("SecurityLevel", "Confidential", value) > 0) {
         if (lstrcmpi(value, "TopSecret") == 0) {
-            AppSettings.SecurityLevel = 2;
+            AppSettings.SecurityLevel = TopSecret;
         } else if (lstrcmpi(value, "Secret") == 0) {
-            AppSettings.SecurityLevel = 1;
+            AppSettings.SecurityLevel = Secret;
         } else {
-            AppSettings.SecurityLevel = 0;
+            AppSettings.SecurityLevel = Confidential;
         }
     }
 
@@ -58,19 +59,13 @@ void LoadSettings(HWND mainWindow) {
     if (ReadSetting("DoubleSpaceDrives", "", value) > 0) {
         TagLstrcpy(AppSettings.DoubleSpaceDrives, value, TIRVANE_TAG);
     }
-
-    HMENU menu = GetMenu(mainWindow);
-    CheckMenuItem(menu, CM_CONFIRM,
-                  MF_BYCOMMAND | (AppSettings.ConfirmDelete ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(menu, CM_MINIMIZED,
-                  MF_BYCOMMAND | (AppSettings.Minimized ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void SaveSettings() {
     const char* level = "Confidential";
-    if (AppSettings.SecurityLevel == 1) {
+    if (AppSettings.SecurityLevel == Secret) {
         level = "Secret";
-    } else if (AppSettings.SecurityLevel == 2) {
+    } else if (AppSettings.SecurityLevel == TopSecret) {
         level = "TopSecret";
     }
     WriteSetting("SecurityLevel", level);

@@ -16,7 +16,7 @@ extern host::HINSTANCE AppInstance;
 // ---- Settings -----------------------------------------------------------
 
 struct Settings {
-    short SecurityLevel;    // 0 Confidential, 1 Secret, 2 TopSecret
+    short SecurityLevel;    // Confidential, Secret or TopSecret
     host::WORD ConfirmDelete;
     host::WORD Minimized;
     host::WORD By512ByteSize;
@@ -26,8 +26,19 @@ extern Settings AppSettings;
 
 constexpr const char* kSettingsFile = "tirvane.ini";
 
-void LoadSettings(host::HWND mainWindow);
+// Reads the five settings into AppSettings; SaveSettings writes the three
+// that the menu changes.
+void LoadSettings();
 void SaveSettings();
+
+// ---- Start-up -----------------------------------------------------------
+
+// Registers the window class (when no earlier instance has), creates the
+// main window, attaches the menu, reads the settings and sets the menu's
+// check marks; the window is not shown yet. 0 when no window could be made.
+host::HWND CreateMainWindow(host::HINSTANCE instance, host::HINSTANCE previous);
+// Sets the check marks of Confirm Delete and Start As Icon from AppSettings.
+void CheckOptionItems(host::HWND mainWindow);
 
 // ---- Menu commands ------------------------------------------------------
 

@@ -7,7 +7,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 
-#include "host/gui_internal.h"
+#include "host/gui/internal.h"
 #include "host/resource.h"
 #include "resources/resources.h"
 

@@ -84,25 +84,11 @@ int main(int argc, char** argv) {
     SetCurrentDosDirectory("C:\\");
 
     // The main window as start-up leaves it.
-    RegisterProgramResources();
-    AppInstance = 1;
-    WNDCLASS wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = WNDPROC;
-    wc.hInstance = AppInstance;
-    wc.hIcon = LoadIcon(AppInstance, "AAA");
-    wc.hCursor = LoadCursor(0, IDC_ARROW);
-    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
-    wc.lpszClassName = EditionName;
-    RegisterClass(&wc);
-    HWND main = CreateWindow(EditionName, "Tirvane", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 50,
-                             50, 250, 150, 0, 0, AppInstance, nullptr);
+    HWND main = CreateMainWindow(1, 0);
     if (main == 0) {
         std::fprintf(stderr, "tirvane-screenshots: no main window\n");
         return 1;
     }
-    SetMenu(main, LoadMenu(AppInstance, "AMENU"));
-    LoadSettings(main);
     ShowWindow(main, SW_SHOW);
     Grab(main, "main.png");
 
@@ -116,7 +102,7 @@ int main(int argc, char** argv) {
 
     // The confirmation of a menu delete at the Secret level.
     TagLstrcpy(SelectedPath, "C:\\DOCS\\MINUTES.TXT", TIRVANE_TAG);
-    AppSettings.SecurityLevel = 1;
+    AppSettings.SecurityLevel = Secret;
     ConfirmState = ConfirmSingle;
     ComposeConfirmCaption();
     testing::QueueDialogAction([](HWND dialog) {

@@ -21,7 +21,7 @@
 #include <grp.h>
 #include <unistd.h>
 
-#include "host/core_internal.h"
+#include "host/dos/internal.h"
 #include "host/drives.h"
 #include "host/kernel.h"
 #include "host/testing.h"

@@ -85,24 +85,9 @@ class ProgramFixture : public testsupport::HostFixture {
 protected:
     void SetUp() override {
         HostFixture::SetUp();
-        RegisterProgramResources();
-        AppInstance = kInstance;
-        host::WNDCLASS wc{};
-        wc.style = host::CS_HREDRAW | host::CS_VREDRAW;
-        wc.lpfnWndProc = WNDPROC;
-        wc.hInstance = kInstance;
-        wc.hIcon = host::LoadIcon(kInstance, "AAA");
-        wc.hCursor = host::LoadCursor(0, host::IDC_ARROW);
-        wc.hbrBackground = host::GetStockObject(host::WHITE_BRUSH);
-        wc.lpszClassName = EditionName;
-        host::RegisterClass(&wc);
-        main = host::CreateWindow(EditionName, "Tirvane",
-                                  host::WS_OVERLAPPEDWINDOW | host::WS_CLIPCHILDREN, 50, 50, 250,
-                                  150, 0, 0, kInstance, nullptr);
+        main = CreateMainWindow(kInstance, 0);
         ASSERT_NE(main, 0u);
-        menu = host::LoadMenu(kInstance, "AMENU");
-        host::SetMenu(main, menu);
-        LoadSettings(main);
+        menu = host::GetMenu(main);
         host::ShowWindow(main, host::SW_SHOW);
     }
     void TearDown() override {

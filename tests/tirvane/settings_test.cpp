@@ -101,7 +101,7 @@ TEST_P(SettingsReadTest, ReadsTheFileIntoAppSettings) {
     if (c.section != nullptr) {
         WriteIni(std::string("[Tirvane For Win 3.1]\n") + c.section);
     }
-    LoadSettings(0);
+    LoadSettings();
     EXPECT_EQ(AppSettings.SecurityLevel, c.level);
     EXPECT_EQ(AppSettings.ConfirmDelete, c.confirm);
     EXPECT_EQ(AppSettings.Minimized, c.minimized);
@@ -116,7 +116,7 @@ TEST_F(SettingsTest, EmptyValuesKeepTheFirstThreeAndClearTheLastTwo) {
     WriteIni("[Tirvane For Win 3.1]\nSecurityLevel=\nConfirmDelete=\nMinimized=\n"
              "By512ByteSize=\nDoubleSpaceDrives=\n");
     Preset(2, 1, 1, 1, "XY");
-    LoadSettings(0);
+    LoadSettings();
     EXPECT_EQ(AppSettings.SecurityLevel, 2);
     EXPECT_EQ(AppSettings.ConfirmDelete, 1);
     EXPECT_EQ(AppSettings.Minimized, 1);
@@ -127,7 +127,7 @@ TEST_F(SettingsTest, EmptyValuesKeepTheFirstThreeAndClearTheLastTwo) {
 TEST_F(SettingsTest, MissingKeysReadTheirDefaultsWhateverWasThere) {
     WriteIni("[Tirvane For Win 3.1]\n");
     Preset(2, 0, 1, 1, "XY");
-    LoadSettings(0);
+    LoadSettings();
     EXPECT_EQ(AppSettings.SecurityLevel, 0);
     EXPECT_EQ(AppSettings.ConfirmDelete, 1);
     EXPECT_EQ(AppSettings.Minimized, 0);
@@ -139,7 +139,7 @@ TEST_F(SettingsTest, OnlyThisEditionsSectionIsRead) {
     WriteIni("[Tirvane For Win 3.x]\nSecurityLevel=TopSecret\nConfirmDelete=No\n"
              "Minimized=Yes\nBy512ByteSize=Yes\nDoubleSpaceDrives=D\n"
              "[Tirvane For Win 3.1]\nSecurityLevel=Secret\n");
-    LoadSettings(0);
+    LoadSettings();
     EXPECT_EQ(AppSettings.SecurityLevel, 1);
     EXPECT_EQ(AppSettings.ConfirmDelete, 1);
     EXPECT_EQ(AppSettings.Minimized, 0);
@@ -150,7 +150,7 @@ TEST_F(SettingsTest, OnlyThisEditionsSectionIsRead) {
 // ---- A load never writes --------------------------------------------------
 
 TEST_F(SettingsTest, LoadWithoutAFileCreatesNothing) {
-    LoadSettings(0);
+    LoadSettings();
     EXPECT_FALSE(Exists(IniPath()));
     EXPECT_FALSE(Exists(config / "tirvane"));
 }
@@ -160,7 +160,7 @@ TEST_F(SettingsTest, LoadLeavesTheFileAsItWas) {
         "; my settings\r\n[Tirvane For Win 3.1]\r\nSecurityLevel = topsecret\r\n"
         "ConfirmDelete=\r\n";
     WriteIni(text);
-    LoadSettings(0);
+    LoadSettings();
     EXPECT_EQ(AppSettings.SecurityLevel, 2);
     EXPECT_EQ(ReadFile(IniPath()), text);
 }
@@ -256,7 +256,7 @@ TEST_F(SettingsTest, WhatIsSavedLoadsBackTheSame) {
         AppSettings.Minimized = c.minimized;
         SaveSettings();
         Preset(9, 9, 9, 0, "");
-        LoadSettings(0);
+        LoadSettings();
         EXPECT_EQ(AppSettings.SecurityLevel, c.level == 1 || c.level == 2 ? c.level : 0);
         EXPECT_EQ(AppSettings.ConfirmDelete, c.confirm ? 1 : 0);
         EXPECT_EQ(AppSettings.Minimized, c.minimized ? 1 : 0);
@@ -302,7 +302,8 @@ TEST_F(SettingsTest, CheckMarksFollowTheSettingsWhateverTheMenuSaid) {
         const host::HMENU menu = host::LoadMenu(AppInstance, "AMENU");
         ASSERT_NE(menu, 0u);
         host::SetMenu(window, menu);
-        LoadSettings(window);
+        LoadSettings();
+        CheckOptionItems(window);
         EXPECT_EQ(IsChecked(menu, CM_CONFIRM), c.confirm);
         EXPECT_EQ(IsChecked(menu, CM_MINIMIZED), c.minimized);
         host::DestroyWindow(window);

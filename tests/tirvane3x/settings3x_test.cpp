@@ -43,7 +43,7 @@ TEST_F(Settings3xTest, ReadsOnlyItsOwnSection) {
              "SecurityLevel=TOPSECRET\n"
              "By512ByteSize=yes\n"
              "DoubleSpaceDrives=E\n");
-    LoadSettings(0);
+    LoadSettings();
     EXPECT_EQ(AppSettings.SecurityLevel, 2);
     EXPECT_EQ(AppSettings.ConfirmDelete, 1);
     EXPECT_EQ(AppSettings.Minimized, 0);
@@ -53,7 +53,7 @@ TEST_F(Settings3xTest, ReadsOnlyItsOwnSection) {
 
 TEST_F(Settings3xTest, OtherEditionsSectionAloneGivesTheDefaults) {
     WriteIni(kOtherEdition);
-    LoadSettings(0);
+    LoadSettings();
     EXPECT_EQ(AppSettings.SecurityLevel, 0);
     EXPECT_EQ(AppSettings.ConfirmDelete, 1);
     EXPECT_EQ(AppSettings.Minimized, 0);

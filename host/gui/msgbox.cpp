@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include "host/gui_internal.h"
+#include "host/gui/internal.h"
 #include "host/kernel.h"
 #include "host/ui.h"
 

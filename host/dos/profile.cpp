@@ -20,7 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/core_internal.h"
+#include "host/dos/internal.h"
 #include "host/drives.h"
 #include "host/kernel.h"
 

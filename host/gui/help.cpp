@@ -15,7 +15,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-#include "host/gui_internal.h"
+#include "host/gui/internal.h"
 #include "host/shell.h"
 #include "host/testing.h"
 

@@ -11,7 +11,7 @@
 #include <QUrl>
 
 #include "host/drives.h"
-#include "host/gui_internal.h"
+#include "host/gui/internal.h"
 #include "host/shell.h"
 #include "host/testing.h"
 #include "host/user.h"

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/core_internal.h"
+#include "host/dos/internal.h"
 
 namespace host {
 namespace {

@@ -8,7 +8,7 @@
 #include <QMenuBar>
 #include <QToolButton>
 
-#include "host/gui_internal.h"
+#include "host/gui/internal.h"
 #include "host/resource.h"
 #include "host/user.h"
 

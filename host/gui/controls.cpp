@@ -19,7 +19,8 @@
 #include <QStylePainter>
 
 #include "host/bwcc.h"
-#include "host/gui_internal.h"
+#include "host/ascii.h"
+#include "host/gui/internal.h"
 #include "host/ui.h"
 #include "host/user.h"
 
@@ -31,7 +32,12 @@ bool SameClass(const char* a, const char* b) {
     if (a == nullptr) {
         return false;
     }
-    return QByteArray(a).compare(QByteArray(b), Qt::CaseInsensitive) == 0;
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (AsciiLower(*a) != AsciiLower(*b)) {
+            return false;
+        }
+    }
+    return *a == *b;
 }
 
 // ---- Edit field ---------------------------------------------------------------
@@ -167,10 +173,8 @@ private:
 int CompareNoCase(const QByteArray& a, const QByteArray& b) {
     qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
-        unsigned char ca = static_cast<unsigned char>(a[i]);
-        unsigned char cb = static_cast<unsigned char>(b[i]);
-        if (ca >= 'A' && ca <= 'Z') ca = static_cast<unsigned char>(ca + 32);
-        if (cb >= 'A' && cb <= 'Z') cb = static_cast<unsigned char>(cb + 32);
+        unsigned char ca = static_cast<unsigned char>(AsciiLower(a[i]));
+        unsigned char cb = static_cast<unsigned char>(AsciiLower(b[i]));
         if (ca != cb) {
             return ca < cb ? -1 : 1;
         }

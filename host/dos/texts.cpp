@@ -3,13 +3,14 @@
 
 #include <cstring>
 
+#include "host/ascii.h"
 #include "host/kernel.h"
 
 namespace host {
 namespace {
 
 unsigned char FoldLower(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+    return static_cast<unsigned char>(AsciiLower(static_cast<char>(c)));
 }
 
 int Sign(int d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
@@ -73,9 +74,7 @@ char* AnsiUpper(char* s) {
         return nullptr;
     }
     for (char* p = s; *p != '\0'; ++p) {
-        if (*p >= 'a' && *p <= 'z') {
-            *p = static_cast<char>(*p - 'a' + 'A');
-        }
+        *p = AsciiUpper(*p);
     }
     return s;
 }

@@ -11,7 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "host/core_internal.h"
+#include "host/dos/internal.h"
 #include "host/drives.h"
 #include "host/kernel.h"
 #include "host/testing.h"

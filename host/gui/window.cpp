@@ -13,7 +13,8 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "host/gui_internal.h"
+#include "host/ascii.h"
+#include "host/gui/internal.h"
 #include "host/resource.h"
 #include "host/shell.h"
 #include "host/user.h"
@@ -35,7 +36,7 @@ struct WindowClass {
 std::string Upper(const char* s) {
     std::string out;
     for (; s != nullptr && *s != '\0'; ++s) {
-        out += (*s >= 'a' && *s <= 'z') ? static_cast<char>(*s - 32) : *s;
+        out += AsciiUpper(*s);
     }
     return out;
 }

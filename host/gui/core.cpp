@@ -11,7 +11,8 @@
 #include <QPainter>
 
 #include "host/bwcc.h"
-#include "host/gui_internal.h"
+#include "host/ascii.h"
+#include "host/gui/internal.h"
 #include "host/resource.h"
 #include "host/shell.h"
 #include "host/testing.h"
@@ -280,9 +281,7 @@ bool SameName(const char* a, const char* b) {
         return false;
     }
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        char ca = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 32) : *a;
-        char cb = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 32) : *b;
-        if (ca != cb) {
+        if (AsciiUpper(*a) != AsciiUpper(*b)) {
             return false;
         }
     }

@@ -11,7 +11,7 @@
 #include <QWindow>
 
 #include "host/bwcc.h"
-#include "host/gui_internal.h"
+#include "host/gui/internal.h"
 #include "host/ui.h"
 #include "host/user.h"
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "host/gui_internal.h"
+#include "host/gui/internal.h"
 #include "host/testing_grab.h"
 
 namespace host::testing {

@@ -18,8 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/core_internal.h"
+#include "host/dos/internal.h"
 #include "host/drives.h"
+#include "host/ascii.h"
 #include "host/kernel.h"
 #include "host/testing.h"
 
@@ -232,7 +233,7 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
         of->nErrCode = badDrive ? kErrInvalidDrive : kErrPathNotFound;
         if (badDrive) {
             // A mapped drive with a name that has no host form is a path fault.
-            char letter = static_cast<char>(path[0] & ~0x20);
+            char letter = AsciiUpper(path[0]);
             if (MappedDrives().find(letter) != std::string::npos) {
                 of->nErrCode = kErrPathNotFound;
             }

@@ -1,0 +1,108 @@
+// Reading the current DOS directory, and DOS wildcards.
+#include "host/dos/dirread.h"
+
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "host/drives.h"
+#include "host/ascii.h"
+#include "host/kernel.h"
+
+namespace host::dos {
+
+bool WildcardMatch(const char* pattern, const char* name) {
+    // The usual star backtracking: on a mismatch, go back to the last star
+    // and let it take one more character. Each star is resumed at most once
+    // per character of the name, so the work is linear.
+    const char* star = nullptr;
+    const char* resume = nullptr;
+    while (*name != '\0') {
+        if (*pattern == '*') {
+            star = pattern++;
+            resume = name;
+        } else if (*pattern != '\0' &&
+                   (*pattern == '?' || AsciiLower(*pattern) == AsciiLower(*name))) {
+            ++pattern;
+            ++name;
+        } else if (star != nullptr) {
+            pattern = star + 1;
+            name = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') {
+        ++pattern;
+    }
+    return *pattern == '\0';
+}
+
+bool PatternMatches(const std::string& pattern, const std::string& name) {
+    if (pattern.empty()) {
+        return true;
+    }
+    if (WildcardMatch(pattern.c_str(), name.c_str())) {
+        return true;
+    }
+    if (name.find('.') != std::string::npos) {
+        return false;
+    }
+    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0) {
+        return WildcardMatch(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
+    }
+    if (pattern.size() >= 2 && pattern.back() == '.') {
+        return WildcardMatch(pattern.substr(0, pattern.size() - 1).c_str(), name.c_str());
+    }
+    return false;
+}
+
+bool ParentMatches(const std::string& pattern) {
+    return pattern.find_first_not_of("*?.") == std::string::npos;
+}
+
+bool IsRootDirectory(const std::string& dosDirectory) { return dosDirectory.size() == 3; }
+
+bool ReadCurrentDirectory(std::vector<DirEntry>& entries) {
+    std::string dosDirectory = CurrentDosDirectory();
+    std::string hostDirectory;
+    if (!HostPathFromDos(dosDirectory.c_str(), hostDirectory)) {
+        return false;
+    }
+    DIR* dir = opendir(hostDirectory.c_str());
+    if (dir == nullptr) {
+        return false;
+    }
+    std::size_t prefix = dosDirectory.size() + (IsRootDirectory(dosDirectory) ? 0 : 1);
+    while (dirent* d = readdir(dir)) {
+        std::string name = d->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        if (name.find('\\') != std::string::npos || name.find(':') != std::string::npos) {
+            continue;
+        }
+        if (prefix + name.size() > static_cast<std::size_t>(kMaxDosPath)) {
+            continue;
+        }
+        struct stat st;
+        if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (S_ISREG(st.st_mode)) {
+            if (name.size() >= 2 && name.front() == '[' && name.back() == ']') {
+                continue;  // would read back as a directory or a drive
+            }
+            entries.push_back(DirEntry{name, false});
+        } else if (S_ISDIR(st.st_mode)) {
+            entries.push_back(DirEntry{name, true});
+        }
+    }
+    closedir(dir);
+    return true;
+}
+
+}  // namespace host::dos
