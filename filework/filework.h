@@ -18,6 +18,17 @@ constexpr short Confidential = 0;
 constexpr short Secret = 1;
 constexpr short TopSecret = 2;
 
+// How the last WipeFile ended, for callers that explain it in their own
+// words (the console companion); the program's boxes are shown as ever.
+constexpr short WipeGone = 0;            // done as the level asks: the file is gone
+constexpr short WipeNotOpened = 1;       // refused before anything was done
+constexpr short WipeNoMemory = 2;        // no buffer: nothing was done
+constexpr short WipeNotOverwritten = 3;  // kept: the overwrite did not reach its end
+constexpr short WipeNotRemoved = 4;      // done, but the delete failed: still there
+extern short WipeOutcome;
+// The cause in words (the host's DosErrorText at the failure); "" when gone.
+extern char WipeCause[80];
+
 // Copies SelectedPath into WipeTarget and wipes that file.
 void DeleteSelectedFile(short SecurityLevel, host::WORD By512ByteSize,
                         const char* DoubleSpaceDrives);

@@ -12,6 +12,8 @@ using namespace host;
 char SelectedPath[kPathSize];
 char WipeTarget[kPathSize];
 HWND FileWorkWindow;
+short WipeOutcome;
+char WipeCause[80];
 
 const char PatternSlots[3][kSlotSize] = {
     "Romans 3:10 3:23 5:12 6:23 5:8 10:9,10 10:13  ",
@@ -40,6 +42,20 @@ static void ShowWaitCursor() {
 
 static void ShowArrowCursor() {
     SetCursor(LoadCursor(0, IDC_ARROW));
+}
+
+// Notes how the wipe ended and the host's words for the cause.
+static void NoteOutcome(short outcome) {
+    WipeOutcome = outcome;
+    WipeCause[0] = '\0';
+    if (outcome != WipeGone) {
+        const char* cause = DosErrorText();
+        int i = 0;
+        for (; cause[i] != '\0' && i < static_cast<int>(sizeof WipeCause) - 1; ++i) {
+            WipeCause[i] = cause[i];
+        }
+        WipeCause[i] = '\0';
+    }
 }
 
 // The beep and the "File NOT Deleted" box, naming the file by path.
@@ -184,6 +200,7 @@ void WipeFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDr
     // The file must exist and be open to writing before anything happens.
     HFILE check = OpenFile(WipeTarget, &WipeOpenRecord, OF_READWRITE);
     if (check == HFILE_ERROR) {
+        NoteOutcome(WipeNotOpened);
         ReportNotDeleted(WipeTarget);
         ShowArrowCursor();
         return;
@@ -200,6 +217,7 @@ void WipeFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDr
     DWORD bufferSize = AllocationUnit < kBlockSize ? kBlockSize : AllocationUnit;
     BlockBuffer = TagGlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bufferSize + 10, FILEWORK_TAG);
     if (BlockBuffer == 0) {
+        NoteOutcome(WipeNoMemory);
         BWCCMessageBox(0, "Problems allocating memory.\r\nFile NOT deleted.",
                        "File Delete Error", MB_OK | MB_ICONASTERISK);
         ShowArrowCursor();
@@ -245,8 +263,14 @@ void WipeFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDr
     // A file whose contents could not all be overwritten is kept and
     // reported, so that nobody takes it for securely gone; likewise a file
     // that the delete leaves behind.
-    if (!overwritten || OpenFile(WorkPath, &WipeOpenRecord, OF_DELETE) == HFILE_ERROR) {
+    if (!overwritten) {
+        NoteOutcome(WipeNotOverwritten);
         ReportNotDeleted(WorkPath);
+    } else if (OpenFile(WorkPath, &WipeOpenRecord, OF_DELETE) == HFILE_ERROR) {
+        NoteOutcome(WipeNotRemoved);
+        ReportNotDeleted(WorkPath);
+    } else {
+        NoteOutcome(WipeGone);
     }
 
     TagGlobalFree(BlockBuffer, FILEWORK_TAG);

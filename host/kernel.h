@@ -42,6 +42,12 @@ LONG _llseek(HFILE file, LONG offset, int origin);
 // 0, or HFILE_ERROR when the data could not be committed or the handle is bad.
 HFILE _lclose(HFILE file);
 
+// Words for the cause of the latest file call that failed: the system's
+// ("Permission denied", "No space left on device") or the host's own
+// refusal ("is a directory"); "" until one fails. Callers that explain a
+// failure in their own words read it right after the failing call.
+const char* DosErrorText();
+
 // ---- Texts --------------------------------------------------------------
 
 int lstrlen(const char* s);

@@ -51,6 +51,11 @@ std::map<int, OpenHandle>& Handles() {
 int g_commits = 0;
 int g_writesLeft = -1;  // -1: writes never fail
 
+std::string& LastErrorText() {
+    static std::string text;
+    return text;
+}
+
 OpenHandle* Find(HFILE file) {
     auto it = Handles().find(file);
     return it == Handles().end() ? nullptr : &it->second;
@@ -213,6 +218,16 @@ void CopyCut(char* dst, std::size_t size, const char* src) {
 }
 
 }  // namespace
+
+const char* DosErrorText() { return LastErrorText().c_str(); }
+
+namespace core {
+
+void RecordError(int err) { LastErrorText() = std::strerror(err); }
+
+void RecordRefusal(const char* text) { LastErrorText() = text != nullptr ? text : ""; }
+
+}  // namespace core
 
 HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
     OFSTRUCT scratch;

@@ -23,6 +23,11 @@ std::string HostParent(const std::string& hostPath);
 // The current drive letter ('A' to 'Z').
 char CurrentDrive();
 
+// Records the cause of a failing file call for DosErrorText: a system
+// error number, or the host's own words for a refusal.
+void RecordError(int err);
+void RecordRefusal(const char* text);
+
 }  // namespace host::core
 
 namespace host::testing {
