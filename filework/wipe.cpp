@@ -1,5 +1,7 @@
 // The wipe: grows, overwrites, disguises and deletes one file according to
 // the security level. Every delete of the program ends here.
+#include <cstring>
+
 #include "filework/filework.h"
 #include "filework/wipe_internal.h"
 #include "host/bwcc.h"
@@ -125,35 +127,34 @@ static void WholeDirectoryPart(char* dir) {
 // The unit is the cluster, never less than the sectors counted in 512-byte
 // pieces; the file is never cut.
 static void GrowToWholeUnits(HFILE file) {
-    LONG length = DosFileLength(file);
+    FILEPOS length = DosFileLength(file);
     if (length < 0) {
         return;
     }
-    LONG wholeUnits = length / static_cast<LONG>(AllocationUnit);
-    std::int64_t unit = static_cast<std::int64_t>(AllocationSectors) * 512;
-    if (unit < static_cast<std::int64_t>(AllocationUnit)) {
+    FILEPOS wholeUnits = length / static_cast<FILEPOS>(AllocationUnit);
+    FILEPOS unit = static_cast<FILEPOS>(AllocationSectors) * 512;
+    if (unit < static_cast<FILEPOS>(AllocationUnit)) {
         unit = AllocationUnit;
     }
-    std::int64_t newLength = (static_cast<std::int64_t>(wholeUnits) + 1) * unit;
-    if (newLength <= length || newLength > 0x7FFFFFFF) {
+    FILEPOS newLength = (wholeUnits + 1) * unit;
+    if (newLength <= length) {
         return;
     }
-    DosChangeSize(file, static_cast<LONG>(newLength));
+    DosChangeSize(file, newLength);
 }
 
 // Fills one block from a slot of the pattern, the slot's text repeated end
 // to end without its terminator.
 static void FillBlock(char* block, int slot) {
     const char* text = PatternSlots[slot];
-    int k = 0;
-    for (int i = 0; i < kBlockSize; ++i) {
-        char c = text[k];
-        if (c == '\0') {
-            k = 0;
-            c = text[0];
-        }
-        block[i] = c;
-        ++k;
+    int length = lstrlen(text);
+    if (length == 0) {
+        std::memset(block, 0, kBlockSize);
+        return;
+    }
+    for (int i = 0; i < kBlockSize; i += length) {
+        int run = kBlockSize - i < length ? kBlockSize - i : length;
+        std::memcpy(block + i, text, static_cast<std::size_t>(run));
     }
 }
 
@@ -167,7 +168,7 @@ static bool OverwriteFile(HFILE file) {
     }
     bool complete = false;
     for (;;) {
-        LONG position = _llseek(file, 0, 1);
+        FILEPOS position = _llseek(file, 0, 1);
         int count = _lread(file, block, kBlockSize);
         if (count < 0) {
             break;

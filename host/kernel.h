@@ -32,14 +32,19 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style);
 
 // Count read, fewer at the end of the file, or -1.
 int _lread(HFILE file, void* buffer, UINT count);
-// Count written, or -1. A write of 0 bytes changes nothing.
+// Count written, or -1. A write of 0 bytes changes nothing. The bytes may
+// wait in memory until the position leaves their stretch of the file, or
+// until a call that looks at or changes the file on the disk, or the close:
+// when they cannot be written then, that call fails.
 int _lwrite(HFILE file, const void* buffer, UINT count);
 // origin 0 = from the start, 1 = from the current position, 2 = from the
-// end. The new position, or -1.
-LONG _llseek(HFILE file, LONG offset, int origin);
+// end. The new position, or -1 (also when leaving the stretch of the file
+// that the handle holds in memory needs a write that fails).
+FILEPOS _llseek(HFILE file, FILEPOS offset, int origin);
 // Closes the handle. When anything was written through it, or its size
 // changed, its data reach the device before the call returns.
-// 0, or HFILE_ERROR when the data could not be committed or the handle is bad.
+// 0, or HFILE_ERROR when the data could not be written or committed or the
+// handle is bad.
 HFILE _lclose(HFILE file);
 
 // Words for the cause of the latest file call that failed: the system's
@@ -119,9 +124,9 @@ int DosGetFTime(HFILE file, WORD* time, WORD* date);
 int DosSetFTime(HFILE file, WORD time, WORD date);
 
 // The file's length (the position is left where it was), or -1.
-LONG DosFileLength(HFILE file);
+FILEPOS DosFileLength(HFILE file);
 // Sets the file's length; grows with zero bytes. 0 on success, -1 on failure.
-int DosChangeSize(HFILE file, LONG length);
+int DosChangeSize(HFILE file, FILEPOS length);
 
 // A buffered stream over one handle (mode as the C run-time's fopen).
 struct DosStream;

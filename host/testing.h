@@ -18,6 +18,14 @@ void FailHeapAllocs(int n);
 // After `okWrites` more successful _lwrite calls, every further one fails
 // (-1 to switch off).
 void FailWritesAfter(int okWrites);
+// After `okWrites` more of the host's own writes to the device (a handle's
+// window written back, or a write that goes straight to the file), every
+// further one fails as on a full disk (-1 to switch off).
+void FailDeviceWritesAfter(int okWrites);
+// Handles that OpenFile gives for reading and writing start at `position`
+// instead of 0 (-1 to switch off), so that a test can have the overwrite go
+// over only the tail of a huge sparse file.
+void StartHandlesAt(FILEPOS position);
 // The allocation information that DosGetAllocInfo reports for a drive
 // (sectorsPerCluster 0 switches the override off).
 void SetAllocInfo(char letter, int sectorsPerCluster, int bytesPerSector);

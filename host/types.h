@@ -20,6 +20,8 @@ using WPARAM = std::uint16_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using HFILE = int;
+// A position in a file, or a file's length: wide enough for any file.
+using FILEPOS = std::int64_t;
 
 // Every handle is a small number that the host maps to one of its objects.
 // 0 is never a valid handle; a stale or foreign handle fails cleanly.

@@ -73,6 +73,9 @@ int DosRename(const char* oldPath, const char* newPath) {
     if (lstat(from.hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return -1;
     }
+    if (!core::WriteBackFile(st.st_dev, st.st_ino)) {
+        return -1;
+    }
     return RenameNoReplace(from.hostPath.c_str(), to.hostPath.c_str()) == 0 ? 0 : -1;
 }
 

@@ -5,14 +5,25 @@
 // following links, opened without following links, and the opened file must
 // be the very entry looked at. Whatever was written through a handle reaches
 // the device before its close returns.
+//
+// As a disk cache did under MS-DOS, each handle keeps a window of the file
+// in memory: reads fill it with one large read and are served from it,
+// seeks inside it only move a number, and writes land in it. What was
+// written goes to the file in one write when the position leaves the
+// window, before anything that looks at or changes the file on the disk,
+// and at the close; a write-back that fails makes the call that needed it
+// fail. A file open through two handles at once is read and written
+// straight through both.
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <ctime>
-#include <map>
+#include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,18 +49,49 @@ constexpr WORD kErrInvalidDrive = 15;
 constexpr int kFirstHandle = 5;
 constexpr int kLastHandle = 1024;
 
-struct OpenHandle {
-    int fd = -1;
-    bool changed = false;  // written to, or its size changed
+// The window: a stretch of the file at a multiple of its size.
+constexpr std::size_t kWindowSize = std::size_t{1} << 20;
+constexpr std::size_t kWindowAlignment = 4096;
+
+struct Window {
+    char* bytes = nullptr;   // kWindowSize bytes, or none yet
+    bool loaded = false;     // holds the stretch at `start`
+    FILEPOS start = 0;       // the file offset of bytes[0]
+    std::size_t length = 0;  // bytes that stand for the file from `start`;
+                             // fewer than kWindowSize only where the file ends
+    bool endIsError = false; // the read that filled it failed at `length`
+    std::size_t dirtyFrom = 0;  // [dirtyFrom, dirtyTo): written, not yet
+    std::size_t dirtyTo = 0;    // on the disk
 };
 
-std::map<int, OpenHandle>& Handles() {
-    static std::map<int, OpenHandle> handles;
+struct OpenHandle {
+    bool open = false;
+    int fd = -1;
+    bool changed = false;  // written to, or its size changed
+    // Through the window, with the position kept here; otherwise straight
+    // to the system, which keeps the position (write-only and appending
+    // handles, and a file open twice).
+    bool cached = false;
+    FILEPOS position = 0;
+    Window window;
+    bool identified = false;  // dev and ino are known
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+std::vector<OpenHandle>& Handles() {
+    static std::vector<OpenHandle> handles(kLastHandle - kFirstHandle + 1);
     return handles;
 }
 
+int g_openCount = 0;
+int g_dirtyWindows = 0;  // handles whose window holds unwritten bytes
+char* g_spareWindow = nullptr;  // the window of a closed handle, for the next
+
 int g_commits = 0;
-int g_writesLeft = -1;  // -1: writes never fail
+int g_writesLeft = -1;      // -1: writes never fail
+int g_writeBacksLeft = -1;  // -1: writes to the device never fail
+FILEPOS g_startAt = -1;     // -1: handles start at 0
 
 std::string& LastErrorText() {
     static std::string text;
@@ -57,8 +99,11 @@ std::string& LastErrorText() {
 }
 
 OpenHandle* Find(HFILE file) {
-    auto it = Handles().find(file);
-    return it == Handles().end() ? nullptr : &it->second;
+    if (file < kFirstHandle || file > kLastHandle) {
+        return nullptr;
+    }
+    OpenHandle& h = Handles()[static_cast<std::size_t>(file - kFirstHandle)];
+    return h.open ? &h : nullptr;
 }
 
 WORD DosError(int err) {
@@ -141,12 +186,6 @@ int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& e
         error = kErrAccessDenied;
         return -1;
     }
-    // A file longer than a handle's positions can tell is never opened for
-    // writing: nobody could write over all of it.
-    if (WantsWrite(request) && before.st_size > INT32_MAX) {
-        error = kErrAccessDenied;
-        return -1;
-    }
     if (request.deletable && !Deletable(hostPath, before)) {
         error = kErrAccessDenied;
         return -1;
@@ -161,8 +200,7 @@ int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& e
     struct stat after;
     bool same = fstat(fd, &after) == 0 && S_ISREG(after.st_mode) &&
                 after.st_dev == before.st_dev && after.st_ino == before.st_ino &&
-                !(WantsWrite(request) &&
-                  ((after.st_mode & 0222) == 0 || after.st_size > INT32_MAX));
+                !(WantsWrite(request) && (after.st_mode & 0222) == 0);
     int fl = fcntl(fd, F_GETFL);
     if (!same || fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
         close(fd);
@@ -183,15 +221,206 @@ int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& e
     return fd;
 }
 
-HFILE Register(int fd, bool changed) {
-    std::map<int, OpenHandle>& handles = Handles();
-    for (int h = kFirstHandle; h <= kLastHandle; ++h) {
-        if (handles.find(h) == handles.end()) {
-            handles[h] = OpenHandle{fd, changed};
-            return h;
+// Whether the handle's file is the entry with this device and inode.
+bool IsFile(OpenHandle& h, dev_t dev, ino_t ino) {
+    if (!h.identified) {
+        struct stat st;
+        if (fstat(h.fd, &st) != 0) {
+            return false;
+        }
+        h.dev = st.st_dev;
+        h.ino = st.st_ino;
+        h.identified = true;
+    }
+    return h.dev == dev && h.ino == ino;
+}
+
+bool Dirty(const Window& w) { return w.dirtyTo > w.dirtyFrom; }
+
+void MarkClean(Window& w) {
+    if (Dirty(w)) {
+        --g_dirtyWindows;
+    }
+    w.dirtyFrom = 0;
+    w.dirtyTo = 0;
+}
+
+// One write of the host's own to the device, at `at`. The count written,
+// or -1 with errno set.
+ssize_t DeviceWrite(int fd, const char* data, std::size_t count, FILEPOS at, bool positioned) {
+    if (g_writeBacksLeft == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    ssize_t n;
+    do {
+        n = positioned ? pwrite(fd, data, count, at) : write(fd, data, count);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0 && g_writeBacksLeft > 0) {
+        --g_writeBacksLeft;
+    }
+    return n;
+}
+
+// Writes what the window holds unwritten to the file, in one write (more
+// only when the system takes less). False, with the cause recorded, when
+// any of it could not be written; what was not written stays unwritten.
+bool WriteBack(OpenHandle& h) {
+    Window& w = h.window;
+    while (Dirty(w)) {
+        ssize_t n = DeviceWrite(h.fd, w.bytes + w.dirtyFrom, w.dirtyTo - w.dirtyFrom,
+                                w.start + static_cast<FILEPOS>(w.dirtyFrom), true);
+        if (n <= 0) {
+            core::RecordError(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        w.dirtyFrom += static_cast<std::size_t>(n);
+        if (!Dirty(w)) {
+            MarkClean(w);
+        }
+    }
+    return true;
+}
+
+// Forgets the window's contents (written back first).
+void Forget(OpenHandle& h) {
+    h.window.loaded = false;
+    h.window.length = 0;
+    h.window.endIsError = false;
+}
+
+void ReleaseWindow(OpenHandle& h) {
+    MarkClean(h.window);
+    Forget(h);
+    if (h.window.bytes != nullptr) {
+        if (g_spareWindow == nullptr) {
+            g_spareWindow = h.window.bytes;
+        } else {
+            ::operator delete(h.window.bytes, std::align_val_t(kWindowAlignment));
+        }
+        h.window.bytes = nullptr;
+    }
+}
+
+// Fills the (clean) window with the stretch of the file around `at`, in one
+// read. False, with the cause recorded, when nothing could be read.
+bool Load(OpenHandle& h, FILEPOS at) {
+    Window& w = h.window;
+    Forget(h);
+    if (w.bytes == nullptr) {
+        if (g_spareWindow != nullptr) {
+            w.bytes = g_spareWindow;
+            g_spareWindow = nullptr;
+        } else {
+            w.bytes = static_cast<char*>(
+                ::operator new(kWindowSize, std::align_val_t(kWindowAlignment), std::nothrow));
+            if (w.bytes == nullptr) {
+                core::RecordError(ENOMEM);
+                return false;
+            }
+        }
+    }
+    w.start = at - at % static_cast<FILEPOS>(kWindowSize);
+    std::size_t done = 0;
+    while (done < kWindowSize) {
+        ssize_t n = pread(h.fd, w.bytes + done, kWindowSize - done,
+                          w.start + static_cast<FILEPOS>(done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            core::RecordError(errno);
+            if (done == 0) {
+                return false;
+            }
+            w.endIsError = true;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    w.length = done;
+    w.loaded = true;
+    return true;
+}
+
+bool Inside(const Window& w, FILEPOS at) {
+    return w.loaded && at >= w.start && at - w.start < static_cast<FILEPOS>(kWindowSize);
+}
+
+// Makes the window hold the stretch around the position: the old one is
+// written back and the new one read.
+bool Reach(OpenHandle& h) {
+    if (Inside(h.window, h.position)) {
+        return true;
+    }
+    return WriteBack(h) && Load(h, h.position);
+}
+
+// A handle that must see the disk: its window written back, or false.
+bool Settle(OpenHandle& h) { return !h.cached || WriteBack(h); }
+
+// From now on the handle goes straight to the system, at its position.
+bool GoStraight(OpenHandle& h) {
+    if (!h.cached) {
+        return true;
+    }
+    if (!WriteBack(h) || lseek(h.fd, h.position, SEEK_SET) < 0) {
+        return false;
+    }
+    ReleaseWindow(h);
+    h.cached = false;
+    return true;
+}
+
+// Before the file at `fd` is opened once more: every handle already open on
+// it writes back its window, and unless the new handle is only a look,
+// they all go straight to the system from now on, so that each sees what
+// the others write.
+bool ShareWithOpenHandles(int fd, bool look, bool& shared) {
+    shared = false;
+    if (g_openCount == 0) {
+        return true;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        return true;  // the open itself found the file; nothing to share
+    }
+    for (OpenHandle& h : Handles()) {
+        if (h.open && IsFile(h, st.st_dev, st.st_ino)) {
+            if (!(look ? Settle(h) : GoStraight(h))) {
+                return false;
+            }
+            shared = true;
+        }
+    }
+    return true;
+}
+
+HFILE Register(int fd, bool changed, bool cached) {
+    std::vector<OpenHandle>& handles = Handles();
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        if (!handles[i].open) {
+            OpenHandle& h = handles[i];
+            h = OpenHandle{};
+            h.open = true;
+            h.fd = fd;
+            h.changed = changed;
+            h.cached = cached;
+            ++g_openCount;
+            return kFirstHandle + static_cast<HFILE>(i);
         }
     }
     return HFILE_ERROR;
+}
+
+void Unregister(OpenHandle& h) {
+    ReleaseWindow(h);
+    h.open = false;
+    h.fd = -1;
+    --g_openCount;
 }
 
 // Brings the file's data to the device.
@@ -226,6 +455,18 @@ namespace core {
 void RecordError(int err) { LastErrorText() = std::strerror(err); }
 
 void RecordRefusal(const char* text) { LastErrorText() = text != nullptr ? text : ""; }
+
+bool WriteBackFile(dev_t dev, ino_t ino) {
+    if (g_dirtyWindows == 0) {
+        return true;
+    }
+    for (OpenHandle& h : Handles()) {
+        if (h.open && Dirty(h.window) && IsFile(h, dev, ino) && !WriteBack(h)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace core
 
@@ -267,6 +508,12 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
             of->nErrCode = kErrAccessDenied;
             return HFILE_ERROR;
         }
+        // What a handle still holds for the file goes there first; a file
+        // whose last writes cannot be made stays.
+        if (!core::WriteBackFile(st.st_dev, st.st_ino)) {
+            of->nErrCode = kErrAccessDenied;
+            return HFILE_ERROR;
+        }
         if (unlink(host.c_str()) != 0) {
             of->nErrCode = DosError(errno);
             return HFILE_ERROR;
@@ -296,33 +543,41 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
         of->nErrCode = error;
         return HFILE_ERROR;
     }
-    if ((style & OF_EXIST) != 0) {
+    bool look = (style & OF_EXIST) != 0;
+    bool shared = false;
+    if (!ShareWithOpenHandles(fd, look, shared)) {
+        close(fd);
+        of->nErrCode = kErrAccessDenied;
+        return HFILE_ERROR;
+    }
+    if (look) {
         close(fd);
         return 1;
     }
-    HFILE handle = Register(fd, false);
+    HFILE handle = Register(fd, false, request.accessFlags != O_WRONLY && !shared);
     if (handle == HFILE_ERROR) {
         close(fd);
         of->nErrCode = kErrTooManyOpen;
+    } else if (g_startAt >= 0 && request.accessFlags == O_RDWR) {
+        _llseek(handle, g_startAt, 0);
     }
     return handle;
 }
 
-int _lread(HFILE file, void* buffer, UINT count) {
-    OpenHandle* h = Find(file);
-    if (h == nullptr || (buffer == nullptr && count != 0)) {
-        return -1;
-    }
-    std::size_t want = count > static_cast<UINT>(INT_MAX) ? INT_MAX : count;
-    char* out = static_cast<char*>(buffer);
+// ---- Reads, writes and seeks ------------------------------------------------
+
+namespace {
+
+int ReadStraight(OpenHandle& h, char* out, std::size_t want) {
     std::size_t done = 0;
     while (done < want) {
-        ssize_t n = read(h->fd, out + done, want - done);
+        ssize_t n = read(h.fd, out + done, want - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
             // A short count means the end of the file; a failure is none.
+            core::RecordError(errno);
             return -1;
         }
         if (n == 0) {
@@ -331,6 +586,115 @@ int _lread(HFILE file, void* buffer, UINT count) {
         done += static_cast<std::size_t>(n);
     }
     return static_cast<int>(done);
+}
+
+int ReadThroughWindow(OpenHandle& h, char* out, std::size_t want) {
+    Window& w = h.window;
+    std::size_t done = 0;
+    while (done < want) {
+        if (!Reach(h)) {
+            return -1;
+        }
+        std::size_t at = static_cast<std::size_t>(h.position - w.start);
+        if (at >= w.length) {
+            if (w.endIsError) {
+                return -1;  // a short count would say the file ends here
+            }
+            break;
+        }
+        std::size_t n = std::min(want - done, w.length - at);
+        std::memcpy(out + done, w.bytes + at, n);
+        done += n;
+        h.position += static_cast<FILEPOS>(n);
+    }
+    return static_cast<int>(done);
+}
+
+int WriteStraight(OpenHandle& h, const char* in, std::size_t want) {
+    std::size_t done = 0;
+    while (done < want) {
+        ssize_t n = DeviceWrite(h.fd, in + done, want - done, 0, false);
+        if (n < 0) {
+            core::RecordError(errno);
+            return done > 0 ? static_cast<int>(done) : -1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<int>(done);
+}
+
+int WriteThroughWindow(OpenHandle& h, const char* in, std::size_t want) {
+    Window& w = h.window;
+    std::size_t done = 0;
+    while (done < want) {
+        if (!Reach(h)) {
+            return done > 0 ? static_cast<int>(done) : -1;
+        }
+        std::size_t at = static_cast<std::size_t>(h.position - w.start);
+        std::size_t n = std::min(want - done, kWindowSize - at);
+        if (w.endIsError && at + n > w.length) {
+            // Behind what could be read nothing is known: those bytes go
+            // straight to the file.
+            if (!WriteBack(h)) {
+                return done > 0 ? static_cast<int>(done) : -1;
+            }
+            Forget(h);
+            ssize_t put = DeviceWrite(h.fd, in + done, n, h.position, true);
+            if (put < 0) {
+                core::RecordError(errno);
+                return done > 0 ? static_cast<int>(done) : -1;
+            }
+            done += static_cast<std::size_t>(put);
+            h.position += put;
+            continue;
+        }
+        std::size_t from = at;
+        if (at > w.length) {
+            // Written behind the end: what lies between reads as zeros.
+            std::memset(w.bytes + w.length, 0, at - w.length);
+            from = w.length;
+        }
+        std::memcpy(w.bytes + at, in + done, n);
+        if (!Dirty(w)) {
+            ++g_dirtyWindows;
+            w.dirtyFrom = from;
+            w.dirtyTo = at + n;
+        } else {
+            w.dirtyFrom = std::min(w.dirtyFrom, from);
+            w.dirtyTo = std::max(w.dirtyTo, at + n);
+        }
+        w.length = std::max(w.length, at + n);
+        done += n;
+        h.position += static_cast<FILEPOS>(n);
+    }
+    return static_cast<int>(done);
+}
+
+// The file's length as the handle sees it, or -1.
+FILEPOS Length(OpenHandle& h) {
+    struct stat st;
+    if (fstat(h.fd, &st) != 0) {
+        core::RecordError(errno);
+        return -1;
+    }
+    FILEPOS length = st.st_size;
+    const Window& w = h.window;
+    if (h.cached && w.loaded && w.length > 0) {
+        length = std::max(length, w.start + static_cast<FILEPOS>(w.length));
+    }
+    return length;
+}
+
+}  // namespace
+
+int _lread(HFILE file, void* buffer, UINT count) {
+    OpenHandle* h = Find(file);
+    if (h == nullptr || (buffer == nullptr && count != 0)) {
+        return -1;
+    }
+    std::size_t want = count > static_cast<UINT>(INT_MAX) ? INT_MAX : count;
+    char* out = static_cast<char*>(buffer);
+    return h->cached ? ReadThroughWindow(*h, out, want) : ReadStraight(*h, out, want);
 }
 
 int _lwrite(HFILE file, const void* buffer, UINT count) {
@@ -353,64 +717,85 @@ int _lwrite(HFILE file, const void* buffer, UINT count) {
     std::size_t want = count > static_cast<UINT>(INT_MAX) ? INT_MAX : count;
     const char* in = static_cast<const char*>(buffer);
     h->changed = true;
-    std::size_t done = 0;
-    while (done < want) {
-        ssize_t n = write(h->fd, in + done, want - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return done > 0 ? static_cast<int>(done) : -1;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (g_writesLeft > 0) {
+    int done = h->cached ? WriteThroughWindow(*h, in, want) : WriteStraight(*h, in, want);
+    if (done == static_cast<int>(want) && g_writesLeft > 0) {
         --g_writesLeft;
     }
-    return static_cast<int>(done);
+    return done;
 }
 
-LONG _llseek(HFILE file, LONG offset, int origin) {
+FILEPOS _llseek(HFILE file, FILEPOS offset, int origin) {
     OpenHandle* h = Find(file);
     if (h == nullptr) {
         return -1;
     }
-    int whence;
+    if (!h->cached) {
+        int whence;
+        switch (origin) {
+            case 0:
+                whence = SEEK_SET;
+                break;
+            case 1:
+                whence = SEEK_CUR;
+                break;
+            case 2:
+                whence = SEEK_END;
+                break;
+            default:
+                return -1;
+        }
+        off_t at = lseek(h->fd, offset, whence);
+        return at < 0 ? -1 : static_cast<FILEPOS>(at);
+    }
+    FILEPOS base;
     switch (origin) {
         case 0:
-            whence = SEEK_SET;
+            base = 0;
             break;
         case 1:
-            whence = SEEK_CUR;
+            base = h->position;
             break;
         case 2:
-            whence = SEEK_END;
+            base = Length(*h);
+            if (base < 0) {
+                return -1;
+            }
             break;
         default:
             return -1;
     }
-    off_t at = lseek(h->fd, offset, whence);
-    if (at < 0 || at > INT32_MAX) {
+    FILEPOS at;
+    if (__builtin_add_overflow(base, offset, &at) || at < 0) {
         return -1;
     }
-    return static_cast<LONG>(at);
+    // Leaving the window takes what was written in it to the file.
+    if (!Inside(h->window, at) && !WriteBack(*h)) {
+        return -1;
+    }
+    h->position = at;
+    return at;
 }
 
 HFILE _lclose(HFILE file) {
-    auto it = Handles().find(file);
-    if (it == Handles().end()) {
+    OpenHandle* found = Find(file);
+    if (found == nullptr) {
         return HFILE_ERROR;
     }
-    OpenHandle h = it->second;
-    Handles().erase(it);
-    bool ok = true;
-    if (h.changed) {
-        ok = Commit(h.fd);
-        if (ok) {
+    OpenHandle& h = *found;
+    bool ok = WriteBack(h);
+    int fd = h.fd;
+    bool changed = h.changed;
+    Unregister(h);
+    if (changed) {
+        if (Commit(fd)) {
             ++g_commits;
+        } else {
+            core::RecordError(errno);
+            ok = false;
         }
     }
-    if (close(h.fd) != 0 && errno != EINTR) {
+    if (close(fd) != 0 && errno != EINTR) {
+        core::RecordError(errno);
         ok = false;
     }
     return ok ? 0 : HFILE_ERROR;
@@ -421,7 +806,8 @@ HFILE _lclose(HFILE file) {
 int DosGetFTime(HFILE file, WORD* time, WORD* date) {
     OpenHandle* h = Find(file);
     struct stat st;
-    if (h == nullptr || time == nullptr || date == nullptr || fstat(h->fd, &st) != 0) {
+    if (h == nullptr || time == nullptr || date == nullptr || !Settle(*h) ||
+        fstat(h->fd, &st) != 0) {
         return -1;
     }
     std::time_t when = st.st_mtim.tv_sec;
@@ -447,7 +833,8 @@ int DosGetFTime(HFILE file, WORD* time, WORD* date) {
 
 int DosSetFTime(HFILE file, WORD time, WORD date) {
     OpenHandle* h = Find(file);
-    if (h == nullptr) {
+    // Written back first: a later write-back would make the stamp now.
+    if (h == nullptr || !Settle(*h)) {
         return -1;
     }
     struct tm local {};
@@ -469,34 +856,30 @@ int DosSetFTime(HFILE file, WORD time, WORD date) {
     return futimens(h->fd, times) == 0 ? 0 : -1;
 }
 
-LONG DosFileLength(HFILE file) {
+FILEPOS DosFileLength(HFILE file) {
     OpenHandle* h = Find(file);
-    if (h == nullptr) {
+    if (h == nullptr || !Settle(*h)) {
         return -1;
     }
-    off_t here = lseek(h->fd, 0, SEEK_CUR);
-    if (here < 0) {
-        return -1;
-    }
-    off_t end = lseek(h->fd, 0, SEEK_END);
-    off_t back = lseek(h->fd, here, SEEK_SET);
-    if (end < 0 || back != here || end > INT32_MAX) {
-        return -1;
-    }
-    return static_cast<LONG>(end);
+    return Length(*h);
 }
 
-int DosChangeSize(HFILE file, LONG length) {
+int DosChangeSize(HFILE file, FILEPOS length) {
     OpenHandle* h = Find(file);
-    if (h == nullptr || length < 0) {
+    if (h == nullptr || length < 0 || !Settle(*h)) {
         return -1;
     }
     h->changed = true;
+    Forget(*h);
     int r;
     do {
         r = ftruncate(h->fd, length);
     } while (r != 0 && errno == EINTR);
-    return r == 0 ? 0 : -1;
+    if (r != 0) {
+        core::RecordError(errno);
+        return -1;
+    }
+    return 0;
 }
 
 // ---- Streams -----------------------------------------------------------------
@@ -550,7 +933,13 @@ DosStream* DosOpenStream(const char* path, const char* mode) {
     if (fd < 0) {
         return nullptr;
     }
-    HFILE handle = Register(fd, request.truncate);
+    bool shared = false;
+    if (!ShareWithOpenHandles(fd, false, shared)) {
+        close(fd);
+        return nullptr;
+    }
+    bool cached = request.accessFlags != O_WRONLY && !request.append && !shared;
+    HFILE handle = Register(fd, request.truncate, cached);
     if (handle == HFILE_ERROR) {
         close(fd);
         return nullptr;
@@ -580,7 +969,13 @@ namespace testing {
 
 void FailWritesAfter(int okWrites) { g_writesLeft = okWrites < 0 ? -1 : okWrites; }
 
-int OpenHandles() { return static_cast<int>(Handles().size()); }
+void FailDeviceWritesAfter(int okWrites) {
+    g_writeBacksLeft = okWrites < 0 ? -1 : okWrites;
+}
+
+void StartHandlesAt(FILEPOS position) { g_startAt = position < 0 ? -1 : position; }
+
+int OpenHandles() { return g_openCount; }
 
 int Commits() { return g_commits; }
 

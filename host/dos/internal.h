@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <sys/types.h>
+
 namespace host::core {
 
 // A DOS path resolved against the drive table.
@@ -27,6 +29,11 @@ char CurrentDrive();
 // error number, or the host's own words for a refusal.
 void RecordError(int err);
 void RecordRefusal(const char* text);
+
+// Before a file is renamed or deleted: whatever a handle holds written for
+// the file with this device and inode goes to it. False (cause recorded)
+// when some of it could not be written.
+bool WriteBackFile(dev_t dev, ino_t ino);
 
 }  // namespace host::core
 

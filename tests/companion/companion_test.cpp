@@ -180,6 +180,21 @@ TEST_F(CompanionTest, RelativePathsAreTakenFromTheCurrentDirectory) {
     EXPECT_EQ(ReadFile(links / "one.txt"), "same name elsewhere");
 }
 
+// A file larger than 4 GiB (sparse) is taken like any other; with growth
+// on, it is grown first, past 4 GiB.
+TEST_F(CompanionTest, FilesLargerThanFourGigabytesAreRemoved) {
+    const std::string path = files / "video.mkv";
+    WriteFile(path, "head");
+    ASSERT_EQ(truncate(path.c_str(), (off_t{1} << 32) + 100), 0);
+    ASSERT_EQ(link(path.c_str(), (links / "video.mkv").c_str()), 0);
+    const Result run = Wipe({"-q", "--level", "confidential", "--grow", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(Exists(path));
+    struct stat st;
+    ASSERT_EQ(stat((links / "video.mkv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, (off_t{1} << 32) + 512);
+}
+
 // ---- The Confidential notice ------------------------------------------------
 
 TEST_F(CompanionTest, ConfidentialIsNoticedOnceUnlessQuiet) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -510,6 +511,158 @@ TEST_P(WipeDeleteFails, BeepAndBoxNameTheFileThatStays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WipeDeleteFails, ::testing::ValuesIn(kDeleteFailCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// ---- Writes that reach the disk later ------------------------------------------
+
+// The overwrite's blocks reach the disk in large pieces. When a piece cannot
+// be written, the file is kept and reported as for a write that fails at
+// once, and the host's words say why; what did reach the disk is pattern.
+struct LateFailCase {
+    const char* name;
+    int okDeviceWrites;
+    std::size_t length;
+    std::size_t overwritten;  // bytes of pattern on the disk afterwards
+    int passes;
+};
+
+void PrintTo(const LateFailCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+const LateFailCase kLateFailCases[] = {
+    {"AtTheClose", 0, 1000, 0, 2},
+    {"WhenTheSecondWindowGoes", 1, 3 * kMiB, kMiB, 4096},
+};
+
+class WipeLateFails : public Wipe, public ::testing::WithParamInterface<LateFailCase> {};
+
+TEST_P(WipeLateFails, KeepTheFileAndSayWhy) {
+    const LateFailCase& c = GetParam();
+    MakeFile("F.TXT", OriginalContents(c.length));
+    std::string seen = Observe("F.TXT");
+    FixClock(wipetest::kDec1994Seed1);
+    host::testing::FailDeviceWritesAfter(c.okDeviceWrites);
+
+    Delete("C:\\F.TXT", Secret, 0);
+
+    EXPECT_EQ(ClockCalls(), c.passes);
+    std::string after = ReadFile(seen);
+    ASSERT_EQ(after.size(), c.length);
+    EXPECT_EQ(after.substr(0, c.overwritten),
+              PatternContents(c.overwritten, wipetest::kSlotOfSeed1));
+    EXPECT_EQ(after.substr(c.overwritten), OriginalContents(c.length).substr(c.overwritten));
+    EXPECT_TRUE(Exists(OnC("F.TXT")));
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "C:\\F.TXT");
+    EXPECT_EQ(ui.boxes[0].caption, "File NOT Deleted");
+    EXPECT_EQ(WipeOutcome, WipeNotOverwritten);
+    EXPECT_STREQ(WipeCause, "No space left on device");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WipeLateFails, ::testing::ValuesIn(kLateFailCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file system with no room for the overwrite: a sparse file has no blocks
+// behind its holes until they are written.
+TEST_F(Wipe, AFullDiskKeepsTheFileAndSaysWhy) {
+    testsupport::SmallFileSystem small(256 * 1024);
+    if (!small.mounted()) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    }
+    host::MapDrive('D', small.path());
+    for (short level : {Secret, TopSecret}) {
+        SCOPED_TRACE(level);
+        ui.boxes.clear();
+        testsupport::WriteFile(small / "F.TXT", "head");
+        ASSERT_EQ(truncate((small / "F.TXT").c_str(), 2 * kMiB), 0);
+
+        Delete("D:\\F.TXT", level, 0);
+
+        std::vector<std::string> left = Listing(small.path());
+        ASSERT_EQ(left.size(), 1u);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, "D:\\" + left[0]);
+        EXPECT_EQ(WipeOutcome, WipeNotOverwritten);
+        EXPECT_STREQ(WipeCause, "No space left on device");
+        unlink((small / left[0]).c_str());
+    }
+}
+
+// ---- Files of any size -----------------------------------------------------------
+
+// Huge sparse files: every level takes them; the overwrite is started near
+// the end (the seam), so that it writes only the tail, across 2 or 4 GiB,
+// and goes on to the last byte.
+struct BigCase {
+    const char* name;
+    short level;
+    host::WORD by512;
+    host::FILEPOS length;
+    host::FILEPOS start;  // where the overwrite starts (-1: no overwrite)
+    host::FILEPOS finalLength;
+};
+
+void PrintTo(const BigCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr host::FILEPOS k2G = host::FILEPOS{1} << 31;
+constexpr host::FILEPOS k4G = host::FILEPOS{1} << 32;
+
+const BigCase kBigCases[] = {
+    {"ConfidentialBeyond4GiB", Confidential, 0, k4G + 100, -1, k4G + 100},
+    {"ConfidentialGrownBeyond4GiB", Confidential, 1, k4G + 100, -1, k4G + 512},
+    {"SecretAcross2GiB", Secret, 0, k2G + 100, k2G - 1024, k2G + 100},
+    {"SecretAcross4GiB", Secret, 0, k4G + 100, k4G - 1024, k4G + 100},
+    {"TopSecretGrownAcross4GiB", TopSecret, 1, k4G + 100, k4G - 1024, k4G + 512},
+};
+
+class WipeBig : public Wipe, public ::testing::WithParamInterface<BigCase> {};
+
+TEST_P(WipeBig, TheWholeFileIsWipedAndDeleted) {
+    const BigCase& c = GetParam();
+    // Original bytes in the last 2048 bytes; holes before them.
+    constexpr host::FILEPOS kTail = 2048;
+    const std::string tail = OriginalContents(kTail);
+    testsupport::MakeDir(OnC("DOCS"));
+    const std::string hostPath = OnC("DOCS/BIG.DAT");
+    const int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, c.length), 0);
+    ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), c.length - kTail),
+              static_cast<ssize_t>(tail.size()));
+    close(fd);
+    std::string seen = Observe("DOCS/BIG.DAT");
+    FixClock(wipetest::kDec1994Seed1);
+    host::testing::StartHandlesAt(c.start);
+
+    Delete("C:\\DOCS\\BIG.DAT", c.level, c.by512);
+
+    EXPECT_EQ(WipeOutcome, WipeGone) << WipeCause;
+    EXPECT_TRUE(Listing(OnC("DOCS")).empty()) << "the file is deleted";
+    EXPECT_TRUE(ui.boxes.empty());
+    struct stat st;
+    ASSERT_EQ(stat(seen.c_str(), &st), 0);
+    ASSERT_EQ(st.st_size, c.finalLength);
+    const host::FILEPOS from = c.length - kTail;
+    std::string after(static_cast<std::size_t>(c.finalLength - from), '\0');
+    const int in = open(seen.c_str(), O_RDONLY);
+    ASSERT_EQ(pread(in, after.data(), after.size(), from), static_cast<ssize_t>(after.size()));
+    close(in);
+    std::string expected = tail + std::string(static_cast<std::size_t>(c.finalLength - c.length), '\0');
+    if (c.start >= 0) {
+        const std::size_t kept = static_cast<std::size_t>(c.start - from);
+        expected = expected.substr(0, kept) +
+                   PatternContents(static_cast<std::size_t>(c.finalLength - c.start),
+                                   wipetest::kSlotOfSeed1);
+    }
+    EXPECT_EQ(after, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WipeBig, ::testing::ValuesIn(kBigCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

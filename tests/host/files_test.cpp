@@ -44,6 +44,8 @@ protected:
         host::testing::ForceRenameFallback(false);
         HostFixture::TearDown();
     }
+
+public:
     host::HFILE Open(const char* dos, host::UINT style) {
         return host::OpenFile(dos, &of, style);
     }
@@ -214,25 +216,316 @@ TEST_F(FilesTest, CloseCommitsWhatWasWrittenOrResized) {
     EXPECT_EQ(ReadFile(OnC("A")), "zy" + std::string(998, 'x') + std::string(536, '\0'));
 }
 
-// Positions and lengths are 32-bit: a longer file could only be written in
-// part, so it is not opened for writing at all.
-TEST_F(FilesTest, FilesBeyondTwoGigabytesAreNotOpenedForWriting) {
+// Positions and lengths are 64-bit: a file of any size is opened, and is
+// read and written at positions beyond 2 and 4 GiB. The file is sparse.
+TEST_F(FilesTest, FilesOfAnySizeAreWrittenAtTheirPositions) {
+    constexpr host::FILEPOS k2G = host::FILEPOS{1} << 31;
+    constexpr host::FILEPOS k4G = host::FILEPOS{1} << 32;
     WriteFile(OnC("BIG"), "head");
-    ASSERT_EQ(truncate(OnC("BIG").c_str(), 0x80000000LL), 0);  // sparse
-    EXPECT_EQ(Open("C:\\BIG", host::OF_READWRITE), host::HFILE_ERROR);
-    EXPECT_EQ(Open("C:\\BIG", host::OF_WRITE), host::HFILE_ERROR);
-    EXPECT_EQ(host::DosOpenStream("C:\\BIG", "r+b"), nullptr);
-    host::HFILE h = Open("C:\\BIG", host::OF_READ);
+    ASSERT_EQ(truncate(OnC("BIG").c_str(), k4G + 100), 0);
+    host::DosStream* s = host::DosOpenStream("C:\\BIG", "r+b");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(host::DosCloseStream(s), 0);
+    host::HFILE w = Open("C:\\BIG", host::OF_WRITE);
+    ASSERT_GE(w, 5);
+    EXPECT_EQ(host::_llseek(w, k4G + 98, 0), k4G + 98);
+    EXPECT_EQ(host::_lwrite(w, "wo", 2), 2);
+    EXPECT_EQ(host::_lclose(w), 0);
+
+    host::HFILE h = Open("C:\\BIG", host::OF_READWRITE);
     ASSERT_GE(h, 5);
-    EXPECT_EQ(host::DosFileLength(h), -1);
+    EXPECT_EQ(host::DosFileLength(h), k4G + 100);
+    EXPECT_EQ(host::_llseek(h, 0, 2), k4G + 100);
+    // Across 2 GiB and 4 GiB, each a window's edge.
+    for (host::FILEPOS at : {k2G - 3, k4G - 3}) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(host::_llseek(h, at, 0), at);
+        EXPECT_EQ(host::_lwrite(h, "ABCDEF", 6), 6);
+        EXPECT_EQ(host::_llseek(h, 0, 1), at + 6);
+        EXPECT_EQ(host::_llseek(h, -6, 1), at);
+        char back[7] = {};
+        EXPECT_EQ(host::_lread(h, back, 6), 6);
+        EXPECT_STREQ(back, "ABCDEF");
+    }
+    char tail[8] = {};
+    EXPECT_EQ(host::_llseek(h, -4, 2), k4G + 96);
+    EXPECT_EQ(host::_lread(h, tail, sizeof tail), 4);
+    EXPECT_EQ(std::string(tail, 4), std::string("\0\0wo", 4));
+    EXPECT_EQ(host::DosChangeSize(h, k4G + k2G), 0);
+    EXPECT_EQ(host::DosFileLength(h), k4G + k2G);
+    EXPECT_EQ(host::_lclose(h), 0);
+
+    const int fd = open(OnC("BIG").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    for (host::FILEPOS at : {k2G - 4, k4G - 4}) {
+        char got[8] = {};
+        ASSERT_EQ(pread(fd, got, 8, at), 8);
+        EXPECT_EQ(std::string(got, 8), std::string("\0ABCDEF\0", 8));
+    }
+    char got[4] = {};
+    ASSERT_EQ(pread(fd, got, 4, 0), 4);
+    EXPECT_EQ(std::string(got, 4), "head");
+    close(fd);
+    struct stat st;
+    ASSERT_EQ(stat(OnC("BIG").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, k4G + k2G);
+}
+
+// Reads, writes and seeks of every size and place, across the edges of the
+// handle's window, behind the end and mixed with size changes, give what the
+// same calls give on a plain file in memory; so does the file at the end.
+TEST_F(FilesTest, ReadsWritesAndSeeksActAsOnThePlainFile) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    std::uint32_t state = 12345;
+    auto next = [&state](std::uint32_t below) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % below;
+    };
+    std::string model(2 * kMiB + 777, '\0');
+    for (char& c : model) {
+        c = static_cast<char>('a' + next(26));
+    }
+    WriteFile(OnC("F"), model);
+    host::HFILE h = Open("C:\\F", host::OF_READWRITE);
+    ASSERT_GE(h, 5);
+
+    std::size_t position = 0;
+    std::vector<char> buffer(3 * kMiB);
+    const std::size_t sizes[] = {1, 100, 512, 4096, kMiB - 1, kMiB + 3, 3 * kMiB};
+    for (int step = 0; step < 600; ++step) {
+        SCOPED_TRACE(step);
+        const std::uint32_t what = next(100);
+        if (what < 30) {  // seek, from the start, here or the end
+            const int origin = static_cast<int>(next(3));
+            const std::size_t base = origin == 0 ? 0 : origin == 1 ? position : model.size();
+            const host::FILEPOS offset =
+                static_cast<host::FILEPOS>(next(static_cast<std::uint32_t>(model.size() + kMiB))) -
+                static_cast<host::FILEPOS>(base);
+            const host::FILEPOS target = static_cast<host::FILEPOS>(base) + offset;
+            ASSERT_EQ(host::_llseek(h, offset, origin), target);
+            position = static_cast<std::size_t>(target);
+        } else if (what < 60) {  // read
+            const std::size_t want = what < 55 ? 512 : sizes[next(7)];
+            const std::size_t have = position < model.size() ? model.size() - position : 0;
+            const std::size_t expect = std::min(want, have);
+            ASSERT_EQ(host::_lread(h, buffer.data(), static_cast<host::UINT>(want)),
+                      static_cast<int>(expect));
+            ASSERT_EQ(std::string(buffer.data(), expect),
+                      expect == 0 ? std::string() : model.substr(position, expect));
+            position += expect;
+        } else if (what < 92) {  // write
+            const std::size_t n = what < 85 ? 512 : sizes[next(7)];
+            for (std::size_t i = 0; i < n; ++i) {
+                buffer[i] = static_cast<char>('A' + (step + i) % 26);
+            }
+            ASSERT_EQ(host::_lwrite(h, buffer.data(), static_cast<host::UINT>(n)),
+                      static_cast<int>(n));
+            if (position + n > model.size()) {
+                model.resize(position + n, '\0');
+            }
+            model.replace(position, n, buffer.data(), n);
+            position += n;
+        } else if (what < 96) {  // size change
+            const std::size_t length = next(static_cast<std::uint32_t>(4 * kMiB));
+            ASSERT_EQ(host::DosChangeSize(h, static_cast<host::FILEPOS>(length)), 0);
+            model.resize(length, '\0');
+        } else {  // the length, which also brings the file up to date
+            ASSERT_EQ(host::DosFileLength(h), static_cast<host::FILEPOS>(model.size()));
+            ASSERT_EQ(ReadFile(OnC("F")), model);
+        }
+    }
+    EXPECT_EQ(host::_lclose(h), 0);
+    EXPECT_EQ(ReadFile(OnC("F")), model);
+}
+
+// What was written through a handle stays in its window until the position
+// leaves the window, or until a call that looks at or changes the file on
+// the disk; then it is there. A stamp set after a write stays.
+TEST_F(FilesTest, WritesReachTheFileBeforeAnythingThatLooksAtIt) {
+    constexpr host::FILEPOS kMiB = host::FILEPOS{1} << 20;
+    const std::string original(kMiB + 16, 'o');
+    struct Case {
+        const char* what;
+        host::FILEPOS at;  // where "XY" is written
+        std::function<void(FilesTest&, host::HFILE)> act;
+        const char* hostName;  // where the file is afterwards
+    };
+    const std::vector<Case> cases = {
+        {"seek out of the window", 0, [](FilesTest&, host::HFILE h) { host::_llseek(h, kMiB, 0); },
+         "F"},
+        {"read on into the next window", kMiB - 2,
+         [](FilesTest&, host::HFILE h) { char b[4]; host::_lread(h, b, 4); }, "F"},
+        {"write on into the next window", kMiB - 2,
+         [](FilesTest&, host::HFILE h) { host::_lwrite(h, "oo", 2); }, "F"},
+        {"length", 0, [](FilesTest&, host::HFILE h) { host::DosFileLength(h); }, "F"},
+        {"size change", 0, [](FilesTest&, host::HFILE h) { host::DosChangeSize(h, kMiB + 16); },
+         "F"},
+        {"stamp read", 0,
+         [](FilesTest&, host::HFILE h) { host::WORD t, d; host::DosGetFTime(h, &t, &d); }, "F"},
+        {"stamp set", 0, [](FilesTest&, host::HFILE h) { host::DosSetFTime(h, 0x282A, 0x1C21); },
+         "F"},
+        {"rename", 0, [](FilesTest&, host::HFILE) { host::DosRename("C:\\F", "C:\\G"); }, "G"},
+        {"second open", 0,
+         [](FilesTest& t, host::HFILE) {
+             host::HFILE second = t.Open("C:\\F", host::OF_READ);
+             char b[2] = {};
+             EXPECT_EQ(host::_lread(second, b, 2), 2);
+             EXPECT_EQ(std::string(b, 2), "XY");
+             host::_lclose(second);
+         },
+         "F"},
+        {"look", 0, [](FilesTest& t, host::HFILE) { t.Open("C:\\F", host::OF_EXIST); }, "F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(OnC("F"), original);
+        std::string expected = original;
+        expected.replace(static_cast<std::size_t>(c.at), 2, "XY");
+        host::HFILE h = Open("C:\\F", host::OF_READWRITE);
+        ASSERT_GE(h, 5);
+        ASSERT_EQ(host::_llseek(h, c.at, 0), c.at);
+        ASSERT_EQ(host::_lwrite(h, "XY", 2), 2);
+        EXPECT_EQ(ReadFile(OnC("F")), original) << "held in the window";
+        c.act(*this, h);
+        EXPECT_EQ(ReadFile(OnC(c.hostName)), expected);
+        EXPECT_EQ(host::_lclose(h), 0);
+        EXPECT_EQ(ReadFile(OnC(c.hostName)), expected);
+        unlink(OnC(c.hostName).c_str());
+    }
+
+    // The stamp set after a write is the file's stamp after the close.
+    WriteFile(OnC("F"), "0123456789");
+    host::HFILE h = Open("C:\\F", host::OF_READWRITE);
+    ASSERT_EQ(host::_lwrite(h, "ab", 2), 2);
+    ASSERT_EQ(host::DosSetFTime(h, 0x282A, 0x1C21), 0);
+    ASSERT_EQ(host::_lclose(h), 0);
+    h = Open("C:\\F", host::OF_READ);
+    host::WORD time = 0;
+    host::WORD date = 0;
+    ASSERT_EQ(host::DosGetFTime(h, &time, &date), 0);
+    EXPECT_EQ(date, 0x1C21);
+    EXPECT_EQ(time, 0x282A);
     host::_lclose(h);
 
-    ASSERT_EQ(truncate(OnC("BIG").c_str(), 0x7FFFFFFFLL), 0);
-    h = Open("C:\\BIG", host::OF_READWRITE);
-    ASSERT_GE(h, 5);
-    EXPECT_EQ(host::DosFileLength(h), 0x7FFFFFFF);
-    EXPECT_EQ(host::_llseek(h, 0, 2), 0x7FFFFFFF);
-    host::_lclose(h);
+    // A delete writes back first: the open file's last contents are the
+    // written ones.
+    WriteFile(OnC("F"), "0123456789");
+    const int keep = open(OnC("F").c_str(), O_RDONLY);
+    h = Open("C:\\F", host::OF_READWRITE);
+    ASSERT_EQ(host::_lwrite(h, "ab", 2), 2);
+    EXPECT_GE(Open("C:\\F", host::OF_DELETE), 0);
+    EXPECT_FALSE(Exists(OnC("F")));
+    char got[10] = {};
+    EXPECT_EQ(pread(keep, got, 10, 0), 10);
+    EXPECT_EQ(std::string(got, 10), "ab23456789");
+    EXPECT_EQ(host::_lclose(h), 0);
+    close(keep);
+}
+
+// A write-back that fails makes the call that needed it fail, with the
+// system's words for the cause; what was written stays held, and reaches the
+// file once the disk takes it again.
+TEST_F(FilesTest, AWriteBackThatFailsFailsItsCall) {
+    constexpr host::FILEPOS kMiB = host::FILEPOS{1} << 20;
+    const std::string original(kMiB + 16, 'o');
+    struct Case {
+        const char* what;
+        std::function<bool(FilesTest&, host::HFILE)> failed;
+        const char* hostName;  // where the file stands afterwards
+    };
+    const std::vector<Case> cases = {
+        {"seek out of the window",
+         [](FilesTest&, host::HFILE h) {
+             bool failed = host::_llseek(h, kMiB, 0) == -1;
+             EXPECT_EQ(host::_llseek(h, 0, 1), 2) << "the position stays";
+             return failed;
+         },
+         "F"},
+        {"seek within the window needs no write",
+         [](FilesTest&, host::HFILE h) { return host::_llseek(h, kMiB - 1, 0) != kMiB - 1; }, ""},
+        {"read into the next window",
+         [](FilesTest&, host::HFILE h) {
+             char b[4];
+             host::_llseek(h, kMiB - 2, 0);
+             return host::_lread(h, b, 4) == -1;
+         },
+         "F"},
+        {"write into the next window",
+         [](FilesTest&, host::HFILE h) {
+             host::_llseek(h, kMiB - 1, 0);
+             return host::_lwrite(h, "zz", 2) != 2;
+         },
+         "F"},
+        {"length", [](FilesTest&, host::HFILE h) { return host::DosFileLength(h) == -1; }, "F"},
+        {"size change", [](FilesTest&, host::HFILE h) { return host::DosChangeSize(h, 5) == -1; },
+         "F"},
+        {"stamp set",
+         [](FilesTest&, host::HFILE h) { return host::DosSetFTime(h, 0x282A, 0x1C21) == -1; },
+         "F"},
+        {"rename",
+         [](FilesTest&, host::HFILE) { return host::DosRename("C:\\F", "C:\\G") == -1; }, "F"},
+        {"delete",
+         [](FilesTest& t, host::HFILE) {
+             return t.Open("C:\\F", host::OF_DELETE) == host::HFILE_ERROR;
+         },
+         "F"},
+        {"second open",
+         [](FilesTest& t, host::HFILE) { return t.Open("C:\\F", host::OF_READ) == host::HFILE_ERROR; },
+         "F"},
+        {"close", [](FilesTest&, host::HFILE h) { return host::_lclose(h) == host::HFILE_ERROR; },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(OnC("F"), original);
+        host::HFILE h = Open("C:\\F", host::OF_READWRITE);
+        ASSERT_GE(h, 5);
+        ASSERT_EQ(host::_lwrite(h, "XY", 2), 2);
+        host::core::RecordRefusal("");
+        host::testing::FailDeviceWritesAfter(0);
+        const bool failed = c.failed(*this, h);
+        host::testing::FailDeviceWritesAfter(-1);
+        EXPECT_TRUE(Exists(OnC("F")));
+        EXPECT_EQ(ReadFile(OnC("F")).substr(0, 2), "oo") << "nothing was written";
+        if (std::string(c.what).find("needs no write") != std::string::npos) {
+            EXPECT_FALSE(failed);
+        } else {
+            EXPECT_TRUE(failed);
+            EXPECT_STREQ(host::DosErrorText(), "No space left on device");
+        }
+        if (std::string(c.what) != "close") {
+            EXPECT_EQ(host::_lclose(h), 0);
+            EXPECT_EQ(ReadFile(OnC("F")).substr(0, 2), "XY") << "written once the disk takes it";
+        }
+        EXPECT_EQ(host::testing::OpenHandles(), 0);
+        unlink(OnC("F").c_str());
+    }
+}
+
+// On a disk that fills up, the write that needs room fails where the
+// window goes to the file: a write that leaves the window, or the close.
+TEST_F(FilesTest, AFullDiskFailsTheWriteOrTheClose) {
+    testsupport::SmallFileSystem small(256 * 1024);
+    if (!small.mounted()) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    }
+    host::MapDrive('D', small.path());
+    const std::vector<char> block(512, 'w');
+    for (std::size_t bytes : {std::size_t{300} * 1024, std::size_t{3} << 20}) {
+        SCOPED_TRACE(bytes);
+        WriteFile(small / "F", "");
+        host::HFILE h = Open("D:\\F", host::OF_READWRITE);
+        ASSERT_GE(h, 5);
+        host::core::RecordRefusal("");
+        bool writeFailed = false;
+        for (std::size_t done = 0; done < bytes && !writeFailed; done += block.size()) {
+            writeFailed = host::_lwrite(h, block.data(), 512) != 512;
+        }
+        EXPECT_EQ(writeFailed, bytes > (std::size_t{1} << 20));
+        EXPECT_EQ(host::_lclose(h), host::HFILE_ERROR);
+        EXPECT_STREQ(host::DosErrorText(), "No space left on device");
+        unlink((small / "F").c_str());
+    }
 }
 
 TEST_F(FilesTest, SizeChangesGrowWithZerosAndCut) {

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/drives.h"
 #include "host/testing.h"
@@ -36,6 +38,20 @@ TempDir::~TempDir() {
 
 std::string TempDir::operator/(const std::string& relative) const {
     return path_ + "/" + relative;
+}
+
+SmallFileSystem::SmallFileSystem(std::size_t bytes) {
+    if (geteuid() != 0) {
+        return;
+    }
+    std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    mounted_ = mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (mounted_) {
+        umount2(dir_.path().c_str(), MNT_DETACH);
+    }
 }
 
 std::string ReadFile(const std::string& path) {
@@ -74,6 +90,8 @@ void HostFixture::TearDown() {
     host::testing::FailGlobalAllocs(0);
     host::testing::FailHeapAllocs(0);
     host::testing::FailWritesAfter(-1);
+    host::testing::FailDeviceWritesAfter(-1);
+    host::testing::StartHandlesAt(-1);
     host::ResetDrives();
 }
 

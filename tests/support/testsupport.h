@@ -25,6 +25,24 @@ private:
     std::string path_;
 };
 
+// A small file system of its own (tmpfs of `bytes`), mounted on a fresh
+// temporary directory and unmounted at the end: for disks that fill up.
+// Mounting needs root; mounted() tells whether it worked.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(std::size_t bytes);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& path() const { return dir_.path(); }
+    std::string operator/(const std::string& relative) const { return dir_ / relative; }
+
+private:
+    TempDir dir_;
+    bool mounted_ = false;
+};
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& contents);
 bool Exists(const std::string& path);  // lstat: links count too
