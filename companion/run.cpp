@@ -86,6 +86,17 @@ public:
 
     // A directory named on the command line, with -r.
     void WipeDirectory(const std::string& file) {
+        // As rm has it: the root, "." and ".." are never walked.
+        std::string trimmed = file;
+        while (!trimmed.empty() && trimmed.back() == '/') {
+            trimmed.pop_back();
+        }
+        const std::string last = trimmed.substr(trimmed.find_last_of('/') + 1);
+        if (trimmed.empty() || last == "." || last == "..") {
+            Report(file, "refusing to remove '/', '.' or '..'");
+            anyLeft = true;
+            return;
+        }
         std::error_code error;
         const fs::path hostPath = fs::absolute(file, error);
         if (error) {
