@@ -114,6 +114,7 @@ protected:
         waitpid(child, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         run.out = ReadFile(outPath);
+        run.err = WithoutMachineNotes(run.err);
         return run;
     }
 
