@@ -14,14 +14,14 @@ namespace {
 
 enum class Id { Help, Version, Quiet, Recursive, Grow, NoGrow, Level, DoubleSpace };
 
-struct OptionSpec {
+struct OptionDef {
     Id id;
     const char* longName;
     char shortName;  // 0: none
     bool takesValue;
 };
 
-const OptionSpec kOptions[] = {
+const OptionDef kOptions[] = {
     {Id::Help, "help", 'h', false},
     {Id::Version, "version", 0, false},
     {Id::Quiet, "quiet", 'q', false},
@@ -51,16 +51,16 @@ bool ParseLevel(const std::string& text, short& level) {
 
 // The option that a long name names: itself, or the only option that it is
 // a prefix of. Sets `problem` when none or several do.
-const OptionSpec* FindLong(const std::string& name, std::string& problem) {
-    for (const OptionSpec& spec : kOptions) {
-        if (name == spec.longName) {
-            return &spec;
+const OptionDef* FindLong(const std::string& name, std::string& problem) {
+    for (const OptionDef& def : kOptions) {
+        if (name == def.longName) {
+            return &def;
         }
     }
-    std::vector<const OptionSpec*> matches;
-    for (const OptionSpec& spec : kOptions) {
-        if (!name.empty() && std::string(spec.longName).rfind(name, 0) == 0) {
-            matches.push_back(&spec);
+    std::vector<const OptionDef*> matches;
+    for (const OptionDef& def : kOptions) {
+        if (!name.empty() && std::string(def.longName).rfind(name, 0) == 0) {
+            matches.push_back(&def);
         }
     }
     if (matches.size() == 1) {
@@ -78,17 +78,17 @@ const OptionSpec* FindLong(const std::string& name, std::string& problem) {
     return nullptr;
 }
 
-const OptionSpec* FindShort(char letter) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.shortName != 0 && spec.shortName == letter) {
-            return &spec;
+const OptionDef* FindShort(char letter) {
+    for (const OptionDef& def : kOptions) {
+        if (def.shortName != 0 && def.shortName == letter) {
+            return &def;
         }
     }
     return nullptr;
 }
 
-std::string Apply(const OptionSpec& spec, const std::string& value, Options& options) {
-    switch (spec.id) {
+std::string Apply(const OptionDef& def, const std::string& value, Options& options) {
+    switch (def.id) {
         case Id::Help:
             options.help = true;
             break;
@@ -143,11 +143,11 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& options)
         if (arg[1] != '-') {
             // One or more short options, bundled: -q, -qr.
             for (std::size_t k = 1; k < arg.size(); ++k) {
-                const OptionSpec* spec = FindShort(arg[k]);
-                if (spec == nullptr) {
+                const OptionDef* def = FindShort(arg[k]);
+                if (def == nullptr) {
                     return "unknown option -" + QuoteName(std::string(1, arg[k]));
                 }
-                std::string problem = Apply(*spec, std::string(), options);
+                std::string problem = Apply(*def, std::string(), options);
                 if (!problem.empty()) {
                     return problem;
                 }
@@ -166,21 +166,21 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& options)
             hasValue = true;
         }
         std::string problem;
-        const OptionSpec* spec = FindLong(name, problem);
-        if (spec == nullptr) {
+        const OptionDef* def = FindLong(name, problem);
+        if (def == nullptr) {
             return problem;
         }
-        const std::string shown = std::string("--") + spec->longName;
-        if (!spec->takesValue && hasValue) {
+        const std::string shown = std::string("--") + def->longName;
+        if (!def->takesValue && hasValue) {
             return "option " + shown + " takes no value";
         }
-        if (spec->takesValue && !hasValue) {
+        if (def->takesValue && !hasValue) {
             if (i + 1 >= args.size()) {
                 return "option " + shown + " needs a value";
             }
             value = args[++i];
         }
-        problem = Apply(*spec, value, options);
+        problem = Apply(*def, value, options);
         if (!problem.empty()) {
             return problem;
         }
