@@ -121,6 +121,17 @@ WORD DosError(int err) {
     }
 }
 
+// The host's words for an entry that is not a regular file.
+const char* KindRefusal(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "is a directory";
+    }
+    if (S_ISLNK(mode)) {
+        return "is a symbolic link";
+    }
+    return "not a regular file";
+}
+
 // May this user delete the entry from its directory? Write and search
 // permission on the directory, and in a sticky directory ownership of the
 // file or of the directory.
@@ -160,11 +171,13 @@ int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& e
     struct stat before;
     if (lstat(hostPath.c_str(), &before) != 0) {
         if (errno != ENOENT || !request.create) {
+            core::RecordError(errno);
             error = DosError(errno);
             return -1;
         }
         int fd = open(hostPath.c_str(), flags | O_CREAT | O_EXCL, 0666);
         if (fd < 0) {
+            core::RecordError(errno);
             error = DosError(errno);
             return -1;
         }
@@ -177,16 +190,19 @@ int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& e
         return fd;
     }
     if (!S_ISREG(before.st_mode)) {
+        core::RecordRefusal(KindRefusal(before.st_mode));
         error = kErrAccessDenied;
         return -1;
     }
     // Read-only as DOS sees it: no write permission bit at all. Root would
     // be let through by the system, DOS would not.
     if (WantsWrite(request) && (before.st_mode & 0222) == 0) {
+        core::RecordRefusal("read-only");
         error = kErrAccessDenied;
         return -1;
     }
     if (request.deletable && !Deletable(hostPath, before)) {
+        core::RecordError(EACCES);
         error = kErrAccessDenied;
         return -1;
     }
@@ -194,6 +210,7 @@ int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& e
     // the open; the fstat below refuses it.
     int fd = open(hostPath.c_str(), flags | O_NONBLOCK);
     if (fd < 0) {
+        core::RecordError(errno);
         error = errno == ELOOP ? kErrAccessDenied : DosError(errno);
         return -1;
     }
@@ -203,6 +220,7 @@ int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& e
                 !(WantsWrite(request) && (after.st_mode & 0222) == 0);
     int fl = fcntl(fd, F_GETFL);
     if (!same || fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        core::RecordRefusal("changed while being opened");
         close(fd);
         error = kErrAccessDenied;
         return -1;
@@ -213,6 +231,7 @@ int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& e
             r = ftruncate(fd, 0);
         } while (r != 0 && errno == EINTR);
         if (r != 0) {
+            core::RecordError(errno);
             error = DosError(errno);
             close(fd);
             return -1;
@@ -484,6 +503,7 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
     CopyCut(of->szPathName, sizeof of->szPathName,
             ok ? resolved.dosPath.c_str() : (path != nullptr ? path : ""));
     if (!ok) {
+        core::RecordRefusal("no such drive or path");
         bool badDrive = path != nullptr && std::strlen(path) >= 2 && path[1] == ':' &&
                         std::strlen(path) <= static_cast<std::size_t>(kMaxDosPath);
         of->nErrCode = badDrive ? kErrInvalidDrive : kErrPathNotFound;
@@ -501,10 +521,12 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
     if ((style & OF_DELETE) != 0) {
         struct stat st;
         if (lstat(host.c_str(), &st) != 0) {
+            core::RecordError(errno);
             of->nErrCode = DosError(errno);
             return HFILE_ERROR;
         }
         if (!S_ISREG(st.st_mode)) {
+            core::RecordRefusal(KindRefusal(st.st_mode));
             of->nErrCode = kErrAccessDenied;
             return HFILE_ERROR;
         }
@@ -515,6 +537,7 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
             return HFILE_ERROR;
         }
         if (unlink(host.c_str()) != 0) {
+            core::RecordError(errno);
             of->nErrCode = DosError(errno);
             return HFILE_ERROR;
         }
@@ -556,6 +579,7 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
     }
     HFILE handle = Register(fd, false, request.accessFlags != O_WRONLY && !shared);
     if (handle == HFILE_ERROR) {
+        core::RecordError(EMFILE);
         close(fd);
         of->nErrCode = kErrTooManyOpen;
     } else if (g_startAt >= 0 && request.accessFlags == O_RDWR) {
@@ -703,6 +727,7 @@ int _lwrite(HFILE file, const void* buffer, UINT count) {
         return -1;
     }
     if (g_writesLeft == 0) {
+        core::RecordError(EIO);
         return -1;
     }
     if (count == 0) {
@@ -718,8 +743,11 @@ int _lwrite(HFILE file, const void* buffer, UINT count) {
     const char* in = static_cast<const char*>(buffer);
     h->changed = true;
     int done = h->cached ? WriteThroughWindow(*h, in, want) : WriteStraight(*h, in, want);
-    if (done == static_cast<int>(want) && g_writesLeft > 0) {
-        --g_writesLeft;
+    if (done == static_cast<int>(want)) {
+        if (g_writesLeft > 0) {
+            --g_writesLeft;
+        }
+        core::NoteWrite(file);
     }
     return done;
 }
@@ -745,7 +773,11 @@ FILEPOS _llseek(HFILE file, FILEPOS offset, int origin) {
                 return -1;
         }
         off_t at = lseek(h->fd, offset, whence);
-        return at < 0 ? -1 : static_cast<FILEPOS>(at);
+        if (at < 0) {
+            core::RecordError(errno);
+            return -1;
+        }
+        return static_cast<FILEPOS>(at);
     }
     FILEPOS base;
     switch (origin) {
@@ -764,8 +796,10 @@ FILEPOS _llseek(HFILE file, FILEPOS offset, int origin) {
         default:
             return -1;
     }
-    FILEPOS at;
-    if (__builtin_add_overflow(base, offset, &at) || at < 0) {
+    FILEPOS at = 0;
+    const bool overflow = __builtin_add_overflow(base, offset, &at);
+    if (overflow || at < 0) {
+        core::RecordError(overflow ? EOVERFLOW : EINVAL);
         return -1;
     }
     // Leaving the window takes what was written in it to the file.

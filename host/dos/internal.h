@@ -6,6 +6,8 @@
 
 #include <sys/types.h>
 
+#include "host/types.h"
+
 namespace host::core {
 
 // A DOS path resolved against the drive table.
@@ -34,6 +36,9 @@ void RecordRefusal(const char* text);
 // the file with this device and inode goes to it. False (cause recorded)
 // when some of it could not be written.
 bool WriteBackFile(dev_t dev, ino_t ino);
+
+// Tells the hook of WatchWrites, if any, of a write through the handle.
+void NoteWrite(HFILE file);
 
 }  // namespace host::core
 
