@@ -26,6 +26,18 @@ int OpenHandles();
 // Number of times _lclose committed data to the device.
 int Commits();
 
+// ---- File-system faults and races ----
+// What becomes of one file-system call of the host.
+struct FsCallFault {
+    int error = 0;         // nonzero: the call fails with this system error number
+    bool shorten = false;  // a read or a write moves fewer bytes than asked
+};
+// Runs `hook` before each file-system call that the host makes on a path,
+// a directory or an open file, with the call's number (counted from 0 since
+// the hook was set) and its name ("openat", "read", "renameat2", ...). The
+// hook may change the tree; its answer decides the call. nullptr removes it.
+void SetFsCallHook(std::function<FsCallFault(int number, const char* call)> hook);
+
 // ---- Windows and dialogs (Qt host) ----
 // The next n procedure-instance thunks (MakeProcInstance) fail.
 void FailProcInstances(int n);

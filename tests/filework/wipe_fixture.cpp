@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "filework/filework.h"
@@ -25,6 +26,10 @@ void WipeFixture::SetUp() {
 
 void WipeFixture::TearDown() {
     EXPECT_EQ(host::testing::OpenHandles(), 0) << "a handle was left open";
+    for (int fd : observed_) {
+        close(fd);
+    }
+    observed_.clear();
     HostFixture::TearDown();
 }
 
@@ -34,13 +39,13 @@ void WipeFixture::MakeFile(const std::string& relative, const std::string& conte
 }
 
 std::string WipeFixture::Observe(const std::string& relative) {
-    std::string name = relative;
-    std::replace(name.begin(), name.end(), '/', '_');
-    std::string linkPath = observer / name;
-    if (link(OnC(relative).c_str(), linkPath.c_str()) != 0) {
-        ADD_FAILURE() << "cannot link " << relative;
+    int fd = open(OnC(relative).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot observe " << relative;
+        return "";
     }
-    return linkPath;
+    observed_.push_back(fd);
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 void WipeFixture::FixClock(host::LONG value) {

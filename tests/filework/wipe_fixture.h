@@ -1,7 +1,8 @@
 // Fixture and helpers shared by the wipe engine's tests: drive C: on a
-// temporary directory, a controllable clock, and a second directory in
-// which a test keeps hard links to the files it wipes, so that what the
-// wipe did to a file's contents can still be read after the delete.
+// temporary directory, a controllable clock, and a view of the files that a
+// test wipes (a path-only descriptor: neither another name nor an opener),
+// so that what the wipe did to a file's contents can still be read after
+// the delete.
 #pragma once
 
 #include <functional>
@@ -32,7 +33,8 @@ protected:
 
     // Creates a file on drive C: (directories included).
     void MakeFile(const std::string& relative, const std::string& contents);
-    // Hard link to a file on C: in the observer directory; its path.
+    // A path through which the file on C: stays readable, also after the
+    // wipe has removed its name (a path-only descriptor under /proc).
     std::string Observe(const std::string& relative);
 
     // The clock stands still at `value`.
@@ -46,6 +48,7 @@ protected:
     testsupport::TempDir observer;
 
 private:
+    std::vector<int> observed_;
     std::shared_ptr<int> clockCalls_ = std::make_shared<int>(0);
 };
 

@@ -317,7 +317,6 @@ TEST_F(Wipe, TopSecretRenamesWithinADeepDirectory) {
         }
         EXPECT_TRUE(ui.boxes.empty());
         fs::remove_all(OnC("DIRECTORY"));
-        fs::remove(seen);
     }
 }
 

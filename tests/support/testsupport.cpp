@@ -74,6 +74,7 @@ void HostFixture::TearDown() {
     host::testing::FailGlobalAllocs(0);
     host::testing::FailHeapAllocs(0);
     host::testing::FailWritesAfter(-1);
+    host::testing::SetFsCallHook(nullptr);
     host::ResetDrives();
 }
 
