@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,16 +70,26 @@ protected:
         WriteFile(config / "tirvane/tirvane.ini", "[Tirvane For Win 3.1]\n" + section);
     }
 
-    // A file of `size` bytes 'x' in the files directory, with a second hard
-    // link in `links`, through which its last contents stay readable after
-    // the wipe has removed the name.
+    // A file of `size` bytes 'x' in the files directory, watched through a
+    // path-only descriptor (neither another name nor an opener, and not
+    // passed on to the companion), through which its last contents stay
+    // readable after the wipe has removed the name.
     std::string MakeWatched(const std::string& name, std::size_t size) {
         const std::string path = files / name;
         WriteFile(path, std::string(size, 'x'));
-        EXPECT_EQ(link(path.c_str(), (links / name).c_str()), 0);
+        const int fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        watched_[name] = fd;
         return path;
     }
-    std::string Remains(const std::string& name) const { return ReadFile(links / name); }
+    std::string Remains(const std::string& name) const {
+        return ReadFile("/proc/self/fd/" + std::to_string(watched_.at(name)));
+    }
+    void TearDown() override {
+        for (const auto& entry : watched_) {
+            close(entry.second);
+        }
+    }
 
     static std::vector<std::string> Entries(const std::string& dir) {
         std::vector<std::string> names;
@@ -88,6 +99,7 @@ protected:
         return names;
     }
 
+    std::map<std::string, int> watched_;
     TempDir files;
     TempDir links;
     TempDir config;

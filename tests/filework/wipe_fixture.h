@@ -63,5 +63,25 @@ std::string PatternBlock(int slot);
 std::vector<std::string> Listing(const std::string& hostDirectory);
 // Whether a name has the form of eight letters A to Y, a dot, three letters.
 bool IsRandomName(const std::string& name);
+// The random name that the disguise draws after seeding with `seed`.
+std::string RandomNameOfSeed(host::WORD seed);
+
+// Another process that opens a file: for reading, and keeps it open until
+// the object goes. With `waitForIt` the open is made while this process
+// holds the file leased: the object returns once that open waits for the
+// lease, and the open completes when the lease goes.
+class OtherOpener {
+public:
+    OtherOpener(const std::string& path, bool waitForIt);
+    ~OtherOpener();
+    OtherOpener(const OtherOpener&) = delete;
+    OtherOpener& operator=(const OtherOpener&) = delete;
+    bool opened() const { return opened_; }
+
+private:
+    int pid_ = -1;
+    int release_ = -1;  // write end of the pipe that lets the child go
+    bool opened_ = false;
+};
 
 }  // namespace wipetest
