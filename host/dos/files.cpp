@@ -79,6 +79,17 @@ WORD DosError(int err) {
     }
 }
 
+// The host's words for an entry that is not a regular file.
+const char* KindRefusal(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "is a directory";
+    }
+    if (S_ISLNK(mode)) {
+        return "is a symbolic link";
+    }
+    return core::kNotRegular;
+}
+
 // What OpenRegular is asked for.
 struct OpenRequest {
     int accessFlags = O_RDONLY;  // O_RDONLY, O_WRONLY or O_RDWR
@@ -223,7 +234,7 @@ int OpenRegular(const core::ResolvedPath& path, const OpenRequest& request, WORD
         if (place.heldFile) {
             return changed();
         }
-        return fail(Refuse(error, kErrAccessDenied, core::kNotRegular));
+        return fail(Refuse(error, kErrAccessDenied, KindRefusal(before.st_mode)));
     }
     if (place.heldFile && !SameEntry(before, TheHold().fileDev, TheHold().fileIno)) {
         return changed();
@@ -236,7 +247,7 @@ int OpenRegular(const core::ResolvedPath& path, const OpenRequest& request, WORD
     // A file longer than a handle's positions can tell is never opened for
     // writing: nobody could write over all of it.
     if (WantsWrite(request) && before.st_size > INT32_MAX) {
-        return fail(Refuse(error, kErrAccessDenied, "too large"));
+        return fail(Refuse(error, kErrAccessDenied, "larger than 2 GiB"));
     }
     // Another name would keep what is written here, or lose its own copy.
     if (request.exclusive && before.st_nlink > 1) {
@@ -284,6 +295,9 @@ int OpenRegular(const core::ResolvedPath& path, const OpenRequest& request, WORD
         (WantsWrite(request) && ((after.st_mode & 0222) == 0 || after.st_size > INT32_MAX)) ||
         (request.exclusive && after.st_nlink > 1)) {
         sys::Close(fd);
+        if (!place.heldFile) {
+            return fail(Refuse(error, kErrAccessDenied, "changed while being opened"));
+        }
         return changed();
     }
     // No other process may have it open while it is overwritten: a write
@@ -385,7 +399,7 @@ bool DeleteRegular(const core::ResolvedPath& path, WORD& error) {
         return Refuse(error, kErrAccessDenied, core::kChangedDuringWipe) == 0;
     }
     if (!S_ISREG(st.st_mode)) {
-        return Refuse(error, kErrAccessDenied, core::kNotRegular) == 0;
+        return Refuse(error, kErrAccessDenied, KindRefusal(st.st_mode)) == 0;
     }
     if (sys::UnlinkAt(place.dirFd, place.name) != 0) {
         return RefuseErrno(error, errno) == 0;
@@ -598,6 +612,7 @@ int _lwrite(HFILE file, const void* buffer, UINT count) {
     if (g_writesLeft > 0) {
         --g_writesLeft;
     }
+    core::NoteWrite(file);
     return static_cast<int>(done);
 }
 

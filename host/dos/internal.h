@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/types.h"
+
 struct stat;
 
 namespace host::core {
@@ -62,6 +64,9 @@ void HeldFileRenamed(const std::string& name);
 void BreakHold();
 // Lets go of the held file and its directory.
 void ReleaseHold();
+
+// Tells the hook of WatchWrites, if any, of a write through the handle.
+void NoteWrite(HFILE file);
 
 }  // namespace host::core
 
