@@ -758,3 +758,45 @@ TEST_F(FilesTest, ANameFollowedByASeparatorIsNotAFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// An entry swapped between the look at it and the open (for another file,
+// or for a FIFO that must not hang the open) is not taken for the file
+// looked at.
+TEST_F(FilesTest, AnEntrySwappedJustBeforeTheOpenIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+    };
+    const std::vector<Case> cases = {
+        {"another file", [](const std::string& p) { WriteFile(p, "planted"); }},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
+    };
+    for (const Case& c : cases) {
+        for (host::UINT style : {host::OF_READ, host::OF_READWRITE}) {
+            SCOPED_TRACE(std::string(c.what) + (style == host::OF_READ ? ", read" : ", write"));
+            const std::string file = OnC("F");
+            WriteFile(file, "mine");
+            host::testing::SetFsCallHook([&](int, const char* call) {
+                if (std::strcmp(call, "openat") == 0) {
+                    rename(file.c_str(), OnC("ASIDE").c_str());
+                    c.plant(file);
+                }
+                return host::testing::FsCallFault{};
+            });
+            EXPECT_EQ(Open("C:\\F", style), host::HFILE_ERROR);
+            host::testing::SetFsCallHook(nullptr);
+            EXPECT_EQ(of.nErrCode, kDenied);
+            EXPECT_STREQ(host::DosErrorText(), "changed while being opened");
+            EXPECT_EQ(ReadFile(OnC("ASIDE")), "mine");
+            if (std::string(c.what) == "another file") {
+                EXPECT_EQ(ReadFile(file), "planted");
+            }
+            unlink(file.c_str());
+            unlink(OnC("ASIDE").c_str());
+        }
+    }
+}
+
+}  // namespace
