@@ -12,10 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
 
-#include "host/gui/internal.h"
+#include "host/gui/app.h"
 #include "host/shell.h"
 #include "host/testing.h"
 

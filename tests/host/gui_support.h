@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "host/bwcc.h"
-#include "host/gui/internal.h"
+#include "host/gui/input.h"
 #include "host/resource.h"
 #include "host/testing.h"
 #include "host/testing_qt.h"
