@@ -28,6 +28,15 @@ char CurrentDrive();
 void RecordError(int err);
 void RecordRefusal(const char* text);
 
+// Each part of the host empties its own tables; testing::ResetHost calls
+// them all, and the resets added by the parts outside this library.
+void ResetFiles();
+void ResetMemory();
+void ResetClock();
+void ResetConsole();
+void ResetDosCalls();
+void AddReset(void (*reset)());
+
 }  // namespace host::core
 
 namespace host::testing {

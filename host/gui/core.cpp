@@ -8,9 +8,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMenuBar>
 #include <QPainter>
 
 #include "host/bwcc.h"
+#include "host/dos/internal.h"
 #include "host/ascii.h"
 #include "host/gui/app.h"
 #include "host/gui/input.h"
@@ -346,6 +348,52 @@ bool TakeDialogCreationFailure() {
     return false;
 }
 }  // namespace gui
+
+// ---- Reset -------------------------------------------------------------------
+
+namespace {
+
+// Closes every window and empties every table of the windowed platform, as
+// the program finds them at its start.
+void ResetWindows() {
+    std::vector<QPointer<QWidget>> widgets;
+    std::vector<QPointer<QMenuBar>> bars;
+    for (auto& object : AllObjects()) {
+        if (auto wnd = std::dynamic_pointer_cast<Wnd>(object); wnd && !wnd->IsChild()) {
+            widgets.emplace_back(wnd->widget);
+        } else if (auto menu = std::dynamic_pointer_cast<Menu>(object)) {
+            bars.emplace_back(menu->bar);
+        }
+    }
+    ResetObjects();
+    for (auto& widget : widgets) {
+        delete widget.data();
+    }
+    for (auto& bar : bars) {
+        // A bar that no window carries belongs to nobody else.
+        if (bar && bar->parent() == nullptr) {
+            delete bar.data();
+        }
+    }
+    FlushGraveyard();
+    ResetQueue();
+    ResetClasses();
+    ResetHelp();
+    Resources().clear();
+    DialogActions().clear();
+    g_failProcInstances = 0;
+    g_failDialogCreations = 0;
+    if (QCoreApplication::instance() != nullptr) {
+        // Deletions the toolkit deferred, so that nothing of this test
+        // reaches the next.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Added to the host's reset wherever the windowed platform is linked in.
+[[maybe_unused]] const bool g_resetAdded = (core::AddReset(&ResetWindows), true);
+
+}  // namespace
 
 // ---- Seams -------------------------------------------------------------------
 

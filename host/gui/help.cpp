@@ -192,6 +192,16 @@ int TopicOfKeyword(const std::vector<Topic>& topics, const QString& keyword) {
 
 }  // namespace
 
+namespace gui {
+
+void ResetHelp() {
+    delete Window().data();
+    Window() = nullptr;
+    g_helpDirectory.clear();
+}
+
+}  // namespace gui
+
 BOOL WinHelp(HWND, const char* helpFile, UINT command, const void* data) {
     if (command == HELP_QUIT) {
         if (Window()) {
