@@ -13,7 +13,7 @@ namespace host::testing {
 // Empties every table the host keeps, as the program finds them at its
 // start: windows (closed), classes, menus, the message queue, handles, help,
 // drops, registered resources, drives, open files, memory blocks, the
-// installed Ui and every seam below. Each test fixture calls it before and
+// installed Ui, the write hook and every seam below. Each test fixture calls it before and
 // after its test. The application object and its screen stay.
 void ResetHost();
 
@@ -28,6 +28,12 @@ void FailWritesAfter(int okWrites);
 // The allocation information that DosGetAllocInfo reports for a drive
 // (sectorsPerCluster 0 switches the override off).
 void SetAllocInfo(char letter, int sectorsPerCluster, int bytesPerSector);
+// ExamineOverwriteReach reports every file as lying on a file system of
+// this type ("btrfs", "nfs", "fuse", "overlay", ...; "" for the real one).
+void PretendFileSystemType(const std::string& typeName);
+// Runs `action` with the host path of each entry that WipeTree is about to
+// look at (nullptr to switch off); the action may change the tree.
+void BeforeTreeEntry(std::function<void(const std::string& hostPath)> action);
 // Number of handles from OpenFile still open.
 int OpenHandles();
 // Number of times _lclose committed data to the device.

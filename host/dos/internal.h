@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/types.h"
+
 namespace host::core {
 
 // A DOS path resolved against the drive table.
@@ -36,6 +38,9 @@ void ResetClock();
 void ResetConsole();
 void ResetDosCalls();
 void AddReset(void (*reset)());
+
+// Tells the hook of WatchWrites, if any, of a write through the handle.
+void NoteWrite(HFILE file);
 
 }  // namespace host::core
 

@@ -2,6 +2,7 @@
 // program starts.
 #include <vector>
 
+#include "host/console.h"
 #include "host/dos/internal.h"
 #include "host/drives.h"
 #include "host/testing.h"
@@ -41,6 +42,9 @@ void ResetHost() {
     core::ResetClock();
     core::ResetConsole();
     core::ResetDosCalls();
+    WatchWrites(nullptr);
+    PretendFileSystemType("");
+    BeforeTreeEntry(nullptr);
     ResetDrives();
 }
 
