@@ -10,6 +10,13 @@
 
 namespace host::testing {
 
+// Empties every table the host keeps, as the program finds them at its
+// start: windows (closed), classes, menus, the message queue, handles, help,
+// drops, registered resources, drives, open files, memory blocks, the
+// installed Ui, the write hook and every seam below. Each test fixture calls it before and
+// after its test. The application object and its screen stay.
+void ResetHost();
+
 // The clock: seconds since 1970 UTC. nullptr restores the real clock.
 void SetClock(std::function<LONG()> clock);
 // The next n calls of GlobalAlloc (or HeapAllocate) fail.

@@ -186,6 +186,17 @@ void DosSplitPath(const char* path, DosPathParts* parts) {
     std::memcpy(parts->ext, ext.data(), ext.size() < 4 ? ext.size() : 4);
 }
 
+namespace core {
+
+void ResetDosCalls() {
+    for (AllocOverride& forced : g_allocOverride) {
+        forced = AllocOverride{};
+    }
+    g_forceRenameFallback = false;
+}
+
+}  // namespace core
+
 namespace testing {
 
 void SetAllocInfo(char letter, int sectorsPerCluster, int bytesPerSector) {

@@ -845,6 +845,25 @@ int DosCloseStream(DosStream* stream) {
 
 // ---- Seams -----------------------------------------------------------------
 
+namespace core {
+
+void ResetFiles() {
+    for (DosStream* stream : Streams()) {
+        delete stream;
+    }
+    Streams().clear();
+    for (auto& [handle, open] : Handles()) {
+        close(open.fd);
+    }
+    Handles().clear();
+    ReleaseHold();
+    g_commits = 0;
+    g_writesLeft = -1;
+    LastErrorText().clear();
+}
+
+}  // namespace core
+
 namespace testing {
 
 void FailWritesAfter(int okWrites) { g_writesLeft = okWrites < 0 ? -1 : okWrites; }

@@ -65,6 +65,15 @@ void BreakHold();
 // Lets go of the held file and its directory.
 void ReleaseHold();
 
+// Each part of the host empties its own tables; testing::ResetHost calls
+// them all, and the resets added by the parts outside this library.
+void ResetFiles();
+void ResetMemory();
+void ResetClock();
+void ResetConsole();
+void ResetDosCalls();
+void AddReset(void (*reset)());
+
 // Tells the hook of WatchWrites, if any, of a write through the handle.
 void NoteWrite(HFILE file);
 
