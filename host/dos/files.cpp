@@ -26,10 +26,12 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/dos/internal.h"
+#include "host/dos/sys.h"
 #include "host/drives.h"
 #include "host/ascii.h"
 #include "host/kernel.h"
@@ -68,6 +70,7 @@ struct OpenHandle {
     bool open = false;
     int fd = -1;
     bool changed = false;  // written to, or its size changed
+    bool leased = false;   // holds a write lease: no other opener until the close
     // Through the window, with the position kept here; otherwise straight
     // to the system, which keeps the position (write-only and appending
     // handles, and a file open twice).
@@ -85,13 +88,11 @@ std::vector<OpenHandle>& Handles() {
 }
 
 int g_openCount = 0;
-int g_dirtyWindows = 0;  // handles whose window holds unwritten bytes
+int g_dirtyWindows = 0;         // handles whose window holds unwritten bytes
 char* g_spareWindow = nullptr;  // the window of a closed handle, for the next
 
 int g_commits = 0;
-int g_writesLeft = -1;      // -1: writes never fail
-int g_writeBacksLeft = -1;  // -1: writes to the device never fail
-FILEPOS g_startAt = -1;     // -1: handles start at 0
+int g_writesLeft = -1;  // -1: writes never fail
 
 std::string& LastErrorText() {
     static std::string text;
@@ -129,113 +130,249 @@ const char* KindRefusal(mode_t mode) {
     if (S_ISLNK(mode)) {
         return "is a symbolic link";
     }
-    return "not a regular file";
+    return core::kNotRegular;
 }
 
-// May this user delete the entry from its directory? Write and search
-// permission on the directory, and in a sticky directory ownership of the
-// file or of the directory.
-bool Deletable(const std::string& hostPath, const struct stat& file) {
-    std::string dir = core::HostParent(hostPath);
-    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        return false;
-    }
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0) {
-        return false;
-    }
-    uid_t me = geteuid();
-    if ((st.st_mode & S_ISVTX) != 0 && me != 0 && me != file.st_uid && me != st.st_uid) {
-        return false;
-    }
-    return true;
-}
-
+// What OpenRegular is asked for.
 struct OpenRequest {
     int accessFlags = O_RDONLY;  // O_RDONLY, O_WRONLY or O_RDWR
     bool deletable = false;      // the directory must let us delete it
     bool create = false;         // make it when missing
     bool truncate = false;       // cut to length 0 once opened
     bool append = false;
+    bool exclusive = false;      // no other name, no other opener (a write lease)
+    bool startsHold = false;     // a check: hold on to the file and its directory
 };
 
 bool WantsWrite(const OpenRequest& request) { return request.accessFlags != O_RDONLY; }
 
-// Opens the regular file at hostPath as asked, or returns -1 with a DOS
-// error code in `error`.
-int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& error) {
+// A file that another process has open is in use: DOS called that a sharing
+// violation.
+constexpr WORD kErrSharing = 32;
+
+// Fails the current call: the DOS error for `code`, the cause in words.
+int Refuse(WORD& error, WORD code, const char* cause) {
+    core::RecordRefusal(cause);
+    error = code;
+    return -1;
+}
+
+int RefuseErrno(WORD& error, int err) {
+    core::RecordError(err);
+    error = DosError(err);
+    return -1;
+}
+
+// The held file (see kernel.h, OpenFile): what the last check for writing
+// found, so that every later step acts on that same directory and file.
+struct Hold {
+    bool active = false;
+    bool broken = false;  // a step found another directory or file: all steps stop
+    int dirFd = -1;       // the directory, opened by the check (O_PATH)
+    dev_t dirDev = 0;
+    ino_t dirIno = 0;
+    dev_t fileDev = 0;
+    ino_t fileIno = 0;
+    std::string dosDir;  // as the drive layer spells it ("C:\DOCS")
+    std::string hostDir;
+    std::string name;  // the file's name in it, now
+};
+
+Hold& TheHold() {
+    static Hold hold;
+    return hold;
+}
+
+bool SameEntry(const struct stat& st, dev_t dev, ino_t ino) {
+    return st.st_dev == dev && st.st_ino == ino;
+}
+
+// Lease breaks are told by a signal (SIGIO) whose default ends the process;
+// whether a lease was broken is asked at the close instead.
+void QuietLeaseBreaks() {
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    struct sigaction old {};
+    if (sigaction(SIGIO, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 &&
+        old.sa_handler == SIG_DFL) {
+        struct sigaction quiet {};
+        quiet.sa_handler = SIG_IGN;
+        sigemptyset(&quiet.sa_mask);
+        sigaction(SIGIO, &quiet, nullptr);
+    }
+}
+
+// Opens the regular file at `path` as asked, or returns -1 with a DOS error
+// code in `error` and the cause recorded. `leased` tells whether a write
+// lease was taken on it.
+int OpenRegular(const core::ResolvedPath& path, const OpenRequest& request, WORD& error,
+                bool& leased) {
+    leased = false;
+    if (path.asDirectory) {
+        return RefuseErrno(error, ENOTDIR);  // "F.TXT\": only a directory's name ends so
+    }
+    if (path.name.empty()) {
+        return RefuseErrno(error, EISDIR);
+    }
     int flags = request.accessFlags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
     if (request.append) {
         flags |= O_APPEND;
     }
-    struct stat before;
-    if (lstat(hostPath.c_str(), &before) != 0) {
-        if (errno != ENOENT || !request.create) {
-            core::RecordError(errno);
-            error = DosError(errno);
-            return -1;
+
+    // Where to look: in the directory that a check pins now, in the held
+    // directory, or by the path.
+    core::Place place;
+    struct stat dir {};
+    bool haveDir = false;
+    int pinned = -1;
+    if (request.startsHold) {
+        core::ReleaseHold();
+        pinned = sys::OpenAt(AT_FDCWD, path.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (pinned < 0) {
+            return RefuseErrno(error, errno);
         }
-        int fd = open(hostPath.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        if (sys::Fstat(pinned, &dir) != 0) {
+            int err = errno;
+            sys::Close(pinned);
+            return RefuseErrno(error, err);
+        }
+        haveDir = true;
+        place = core::Place{pinned, path.name.c_str(), false};
+    } else if (!core::Locate(path, WantsWrite(request), place, &dir, &haveDir, error)) {
+        return -1;
+    }
+    auto fail = [&](int result) {
+        if (pinned >= 0) {
+            sys::Close(pinned);
+        }
+        return result;
+    };
+    auto changed = [&]() {
+        if (place.heldFile) {
+            TheHold().broken = true;
+        }
+        return fail(Refuse(error, kErrAccessDenied, core::kChangedDuringWipe));
+    };
+
+    struct stat before;
+    if (sys::FstatAt(place.dirFd, place.name, &before, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT || !request.create || place.heldFile) {
+            return fail(RefuseErrno(error, errno));
+        }
+        int fd = sys::OpenAt(place.dirFd, place.name, flags | O_CREAT | O_EXCL, 0666);
         if (fd < 0) {
-            core::RecordError(errno);
-            error = DosError(errno);
-            return -1;
+            return fail(RefuseErrno(error, errno));
         }
         struct stat made;
-        if (fstat(fd, &made) != 0 || !S_ISREG(made.st_mode)) {
-            close(fd);
-            error = kErrAccessDenied;
-            return -1;
+        if (sys::Fstat(fd, &made) != 0 || !S_ISREG(made.st_mode)) {
+            sys::Close(fd);
+            return fail(Refuse(error, kErrAccessDenied, core::kNotRegular));
         }
-        return fd;
+        return fail(fd);
     }
     if (!S_ISREG(before.st_mode)) {
-        core::RecordRefusal(KindRefusal(before.st_mode));
-        error = kErrAccessDenied;
-        return -1;
+        if (place.heldFile) {
+            return changed();
+        }
+        return fail(Refuse(error, kErrAccessDenied, KindRefusal(before.st_mode)));
+    }
+    if (place.heldFile && !SameEntry(before, TheHold().fileDev, TheHold().fileIno)) {
+        return changed();
     }
     // Read-only as DOS sees it: no write permission bit at all. Root would
     // be let through by the system, DOS would not.
     if (WantsWrite(request) && (before.st_mode & 0222) == 0) {
-        core::RecordRefusal("read-only");
-        error = kErrAccessDenied;
-        return -1;
+        return fail(Refuse(error, kErrAccessDenied, "read-only"));
     }
-    if (request.deletable && !Deletable(hostPath, before)) {
-        core::RecordError(EACCES);
-        error = kErrAccessDenied;
-        return -1;
+    // Another name would keep what is written here, or lose its own copy.
+    if (request.exclusive && before.st_nlink > 1) {
+        return fail(Refuse(error, kErrSharing, "has other links"));
+    }
+    // May this user delete the entry from its directory? Write and search
+    // permission on the directory, and in a sticky directory ownership of the
+    // file or of the directory.
+    if (request.deletable) {
+        if (!haveDir && sys::FstatAt(AT_FDCWD, path.hostDir.c_str(), &dir, 0) != 0) {
+            return fail(RefuseErrno(error, errno));
+        }
+        bool inDir = place.dirFd != AT_FDCWD;
+        if (sys::FaccessAt(inDir ? place.dirFd : AT_FDCWD, inDir ? "." : path.hostDir.c_str(),
+                           W_OK | X_OK, AT_EACCESS) != 0) {
+            return fail(RefuseErrno(error, errno));
+        }
+        if ((dir.st_mode & S_ISVTX) != 0) {
+            uid_t me = geteuid();
+            if (me != 0 && me != before.st_uid && me != dir.st_uid) {
+                return fail(RefuseErrno(error, EACCES));
+            }
+        }
     }
     // Non-blocking, so that an entry swapped for a FIFO meanwhile cannot hang
-    // the open; the fstat below refuses it.
-    int fd = open(hostPath.c_str(), flags | O_NONBLOCK);
+    // the open; the fstat below refuses it. On a regular file the flag
+    // changes nothing.
+    int fd = sys::OpenAt(place.dirFd, place.name, flags | O_NONBLOCK);
     if (fd < 0) {
-        core::RecordError(errno);
-        error = errno == ELOOP ? kErrAccessDenied : DosError(errno);
-        return -1;
+        if (errno == ELOOP) {
+            return place.heldFile ? changed() : fail(Refuse(error, kErrAccessDenied, core::kNotRegular));
+        }
+        if (errno == EWOULDBLOCK) {  // another process holds a lease on it
+            return fail(Refuse(error, kErrSharing, core::kInUse));
+        }
+        return fail(RefuseErrno(error, errno));
     }
     struct stat after;
-    bool same = fstat(fd, &after) == 0 && S_ISREG(after.st_mode) &&
-                after.st_dev == before.st_dev && after.st_ino == before.st_ino &&
-                !(WantsWrite(request) && (after.st_mode & 0222) == 0);
-    int fl = fcntl(fd, F_GETFL);
-    if (!same || fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
-        core::RecordRefusal("changed while being opened");
-        close(fd);
-        error = kErrAccessDenied;
-        return -1;
+    if (sys::Fstat(fd, &after) != 0) {
+        int err = errno;
+        sys::Close(fd);
+        return fail(RefuseErrno(error, err));
+    }
+    if (!S_ISREG(after.st_mode) || !SameEntry(after, before.st_dev, before.st_ino) ||
+        (WantsWrite(request) && (after.st_mode & 0222) == 0) ||
+        (request.exclusive && after.st_nlink > 1)) {
+        sys::Close(fd);
+        if (!place.heldFile) {
+            return fail(Refuse(error, kErrAccessDenied, "changed while being opened"));
+        }
+        return changed();
+    }
+    // No other process may have it open while it is overwritten: a write
+    // lease is granted only then, and keeps off new openers until the close.
+    // Where leases are not to be had (the file system, or a file of another
+    // owner) the open goes on without.
+    if (request.exclusive) {
+        QuietLeaseBreaks();
+        if (sys::SetLease(fd, F_WRLCK) == 0) {
+            leased = true;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            sys::Close(fd);
+            return fail(Refuse(error, kErrSharing, core::kInUse));
+        }
     }
     if (request.truncate) {
         int r;
         do {
-            r = ftruncate(fd, 0);
+            r = sys::Ftruncate(fd, 0);
         } while (r != 0 && errno == EINTR);
         if (r != 0) {
-            core::RecordError(errno);
-            error = DosError(errno);
-            close(fd);
-            return -1;
+            int err = errno;
+            sys::Close(fd);
+            return fail(RefuseErrno(error, err));
         }
+    }
+    if (request.startsHold) {
+        Hold& hold = TheHold();
+        hold.active = true;
+        hold.dirFd = pinned;
+        hold.dirDev = dir.st_dev;
+        hold.dirIno = dir.st_ino;
+        hold.fileDev = after.st_dev;
+        hold.fileIno = after.st_ino;
+        hold.dosDir = path.dosDir;
+        hold.hostDir = path.hostDir;
+        hold.name = path.name;
     }
     return fd;
 }
@@ -244,7 +381,7 @@ int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& e
 bool IsFile(OpenHandle& h, dev_t dev, ino_t ino) {
     if (!h.identified) {
         struct stat st;
-        if (fstat(h.fd, &st) != 0) {
+        if (sys::Fstat(h.fd, &st) != 0) {
             return false;
         }
         h.dev = st.st_dev;
@@ -267,17 +404,10 @@ void MarkClean(Window& w) {
 // One write of the host's own to the device, at `at`. The count written,
 // or -1 with errno set.
 ssize_t DeviceWrite(int fd, const char* data, std::size_t count, FILEPOS at, bool positioned) {
-    if (g_writeBacksLeft == 0) {
-        errno = ENOSPC;
-        return -1;
-    }
     ssize_t n;
     do {
-        n = positioned ? pwrite(fd, data, count, at) : write(fd, data, count);
+        n = positioned ? sys::Pwrite(fd, data, count, at) : sys::Write(fd, data, count);
     } while (n < 0 && errno == EINTR);
-    if (n > 0 && g_writeBacksLeft > 0) {
-        --g_writeBacksLeft;
-    }
     return n;
 }
 
@@ -342,8 +472,8 @@ bool Load(OpenHandle& h, FILEPOS at) {
     w.start = at - at % static_cast<FILEPOS>(kWindowSize);
     std::size_t done = 0;
     while (done < kWindowSize) {
-        ssize_t n = pread(h.fd, w.bytes + done, kWindowSize - done,
-                          w.start + static_cast<FILEPOS>(done));
+        ssize_t n = sys::Pread(h.fd, w.bytes + done, kWindowSize - done,
+                               w.start + static_cast<FILEPOS>(done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -386,7 +516,7 @@ bool GoStraight(OpenHandle& h) {
     if (!h.cached) {
         return true;
     }
-    if (!WriteBack(h) || lseek(h.fd, h.position, SEEK_SET) < 0) {
+    if (!WriteBack(h) || sys::Lseek(h.fd, h.position, SEEK_SET) < 0) {
         return false;
     }
     ReleaseWindow(h);
@@ -404,7 +534,7 @@ bool ShareWithOpenHandles(int fd, bool look, bool& shared) {
         return true;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    if (sys::Fstat(fd, &st) != 0) {
         return true;  // the open itself found the file; nothing to share
     }
     for (OpenHandle& h : Handles()) {
@@ -418,7 +548,7 @@ bool ShareWithOpenHandles(int fd, bool look, bool& shared) {
     return true;
 }
 
-HFILE Register(int fd, bool changed, bool cached) {
+HFILE Register(int fd, bool changed, bool leased, bool cached) {
     std::vector<OpenHandle>& handles = Handles();
     for (std::size_t i = 0; i < handles.size(); ++i) {
         if (!handles[i].open) {
@@ -427,6 +557,7 @@ HFILE Register(int fd, bool changed, bool cached) {
             h.open = true;
             h.fd = fd;
             h.changed = changed;
+            h.leased = leased;
             h.cached = cached;
             ++g_openCount;
             return kFirstHandle + static_cast<HFILE>(i);
@@ -442,16 +573,20 @@ void Unregister(OpenHandle& h) {
     --g_openCount;
 }
 
+
 // Brings the file's data to the device.
 bool Commit(int fd) {
     int r;
     do {
-        r = fdatasync(fd);
+        r = sys::Fdatasync(fd);
     } while (r != 0 && errno == EINTR);
     if (r != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
         do {
-            r = fsync(fd);
+            r = sys::Fsync(fd);
         } while (r != 0 && errno == EINTR);
+    }
+    if (r != 0) {
+        core::RecordError(errno);
     }
     return r == 0;
 }
@@ -463,6 +598,46 @@ void CopyCut(char* dst, std::size_t size, const char* src) {
     }
     std::memcpy(dst, src, n);
     dst[n] = '\0';
+}
+
+// Deletes the regular file at `path`; in the held directory only the file
+// that is there, and the held file only when it is still the one found.
+bool DeleteRegular(const core::ResolvedPath& path, WORD& error) {
+    if (path.asDirectory) {
+        return RefuseErrno(error, ENOTDIR) == 0;
+    }
+    if (path.name.empty()) {
+        return RefuseErrno(error, EISDIR) == 0;
+    }
+    core::Place place;
+    if (!core::Locate(path, true, place, nullptr, nullptr, error)) {
+        return false;
+    }
+    struct stat st;
+    if (sys::FstatAt(place.dirFd, place.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return RefuseErrno(error, errno) == 0;
+    }
+    const Hold& hold = TheHold();
+    if (place.heldFile && !SameEntry(st, hold.fileDev, hold.fileIno)) {
+        core::BreakHold();
+        return Refuse(error, kErrAccessDenied, core::kChangedDuringWipe) == 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Refuse(error, kErrAccessDenied, KindRefusal(st.st_mode)) == 0;
+    }
+    // What a handle still holds for the file goes there first; a file whose
+    // last writes cannot be made stays.
+    if (!core::WriteBackFile(st.st_dev, st.st_ino)) {
+        error = kErrAccessDenied;
+        return false;
+    }
+    if (sys::UnlinkAt(place.dirFd, place.name) != 0) {
+        return RefuseErrno(error, errno) == 0;
+    }
+    if (place.heldFile) {
+        core::ReleaseHold();
+    }
+    return true;
 }
 
 }  // namespace
@@ -485,6 +660,60 @@ bool WriteBackFile(dev_t dev, ino_t ino) {
         }
     }
     return true;
+}
+
+bool Locate(const ResolvedPath& path, bool changes, Place& place, struct stat* dirStat,
+            bool* haveDirStat, WORD& error) {
+    Hold& hold = TheHold();
+    if (haveDirStat != nullptr) {
+        *haveDirStat = false;
+    }
+    if (!hold.active || path.dosDir != hold.dosDir) {
+        place = Place{AT_FDCWD, path.hostPath.c_str(), false};
+        return true;
+    }
+    if (hold.broken) {
+        Refuse(error, kErrAccessDenied, kChangedDuringWipe);
+        return false;
+    }
+    if (changes) {
+        // The path may pass through links, as long as it still leads to the
+        // directory that the check found.
+        struct stat st;
+        if (sys::FstatAt(AT_FDCWD, path.hostDir.c_str(), &st, 0) != 0) {
+            RefuseErrno(error, errno);
+            return false;
+        }
+        if (!SameEntry(st, hold.dirDev, hold.dirIno)) {
+            hold.broken = true;
+            Refuse(error, kErrAccessDenied, kChangedDuringWipe);
+            return false;
+        }
+        if (dirStat != nullptr) {
+            *dirStat = st;
+        }
+        if (haveDirStat != nullptr) {
+            *haveDirStat = true;
+        }
+    }
+    place = Place{hold.dirFd, path.name.c_str(), path.name == hold.name};
+    return true;
+}
+
+void HeldFileRenamed(const std::string& name) { TheHold().name = name; }
+
+bool IsHeldFile(const struct stat& st) {
+    return TheHold().active && SameEntry(st, TheHold().fileDev, TheHold().fileIno);
+}
+
+void BreakHold() { TheHold().broken = true; }
+
+void ReleaseHold() {
+    Hold& hold = TheHold();
+    if (hold.dirFd >= 0) {
+        sys::Close(hold.dirFd);
+    }
+    hold = Hold{};
 }
 
 }  // namespace core
@@ -516,29 +745,10 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
         }
         return HFILE_ERROR;
     }
-    const std::string& host = resolved.hostPath;
-
+    WORD error = 0;
     if ((style & OF_DELETE) != 0) {
-        struct stat st;
-        if (lstat(host.c_str(), &st) != 0) {
-            core::RecordError(errno);
-            of->nErrCode = DosError(errno);
-            return HFILE_ERROR;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            core::RecordRefusal(KindRefusal(st.st_mode));
-            of->nErrCode = kErrAccessDenied;
-            return HFILE_ERROR;
-        }
-        // What a handle still holds for the file goes there first; a file
-        // whose last writes cannot be made stays.
-        if (!core::WriteBackFile(st.st_dev, st.st_ino)) {
-            of->nErrCode = kErrAccessDenied;
-            return HFILE_ERROR;
-        }
-        if (unlink(host.c_str()) != 0) {
-            core::RecordError(errno);
-            of->nErrCode = DosError(errno);
+        if (!DeleteRegular(resolved, error)) {
+            of->nErrCode = error;
             return HFILE_ERROR;
         }
         return 1;
@@ -558,10 +768,13 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
             break;
         default:
             of->nErrCode = kErrInvalidAccess;
+            core::RecordRefusal("invalid access");
             return HFILE_ERROR;
     }
-    WORD error = 0;
-    int fd = OpenRegular(host, request, error);
+    request.exclusive = (style & 0x70) == OF_SHARE_EXCLUSIVE && WantsWrite(request);
+    request.startsHold = (style & OF_EXIST) != 0 && WantsWrite(request);
+    bool leased = false;
+    int fd = OpenRegular(resolved, request, error, leased);
     if (fd < 0) {
         of->nErrCode = error;
         return HFILE_ERROR;
@@ -569,21 +782,19 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
     bool look = (style & OF_EXIST) != 0;
     bool shared = false;
     if (!ShareWithOpenHandles(fd, look, shared)) {
-        close(fd);
+        sys::Close(fd);
         of->nErrCode = kErrAccessDenied;
         return HFILE_ERROR;
     }
     if (look) {
-        close(fd);
+        sys::Close(fd);
         return 1;
     }
-    HFILE handle = Register(fd, false, request.accessFlags != O_WRONLY && !shared);
+    HFILE handle = Register(fd, false, leased, request.accessFlags != O_WRONLY && !shared);
     if (handle == HFILE_ERROR) {
-        core::RecordError(EMFILE);
-        close(fd);
+        sys::Close(fd);
         of->nErrCode = kErrTooManyOpen;
-    } else if (g_startAt >= 0 && request.accessFlags == O_RDWR) {
-        _llseek(handle, g_startAt, 0);
+        core::RecordError(EMFILE);
     }
     return handle;
 }
@@ -595,7 +806,7 @@ namespace {
 int ReadStraight(OpenHandle& h, char* out, std::size_t want) {
     std::size_t done = 0;
     while (done < want) {
-        ssize_t n = read(h.fd, out + done, want - done);
+        ssize_t n = sys::Read(h.fd, out + done, want - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -697,7 +908,7 @@ int WriteThroughWindow(OpenHandle& h, const char* in, std::size_t want) {
 // The file's length as the handle sees it, or -1.
 FILEPOS Length(OpenHandle& h) {
     struct stat st;
-    if (fstat(h.fd, &st) != 0) {
+    if (sys::Fstat(h.fd, &st) != 0) {
         core::RecordError(errno);
         return -1;
     }
@@ -772,7 +983,7 @@ FILEPOS _llseek(HFILE file, FILEPOS offset, int origin) {
             default:
                 return -1;
         }
-        off_t at = lseek(h->fd, offset, whence);
+        off_t at = sys::Lseek(h->fd, offset, whence);
         if (at < 0) {
             core::RecordError(errno);
             return -1;
@@ -817,6 +1028,13 @@ HFILE _lclose(HFILE file) {
     }
     OpenHandle& h = *found;
     bool ok = WriteBack(h);
+    // A lease that is no longer whole: another process opened the file
+    // meanwhile (and waits for this close), so it may have seen or written
+    // part of it.
+    if (h.leased && sys::GetLease(h.fd) != F_WRLCK) {
+        core::RecordRefusal(core::kInUse);
+        ok = false;
+    }
     int fd = h.fd;
     bool changed = h.changed;
     Unregister(h);
@@ -824,11 +1042,10 @@ HFILE _lclose(HFILE file) {
         if (Commit(fd)) {
             ++g_commits;
         } else {
-            core::RecordError(errno);
             ok = false;
         }
     }
-    if (close(fd) != 0 && errno != EINTR) {
+    if (sys::Close(fd) != 0 && errno != EINTR) {
         core::RecordError(errno);
         ok = false;
     }
@@ -841,7 +1058,7 @@ int DosGetFTime(HFILE file, WORD* time, WORD* date) {
     OpenHandle* h = Find(file);
     struct stat st;
     if (h == nullptr || time == nullptr || date == nullptr || !Settle(*h) ||
-        fstat(h->fd, &st) != 0) {
+        sys::Fstat(h->fd, &st) != 0) {
         return -1;
     }
     std::time_t when = st.st_mtim.tv_sec;
@@ -887,7 +1104,11 @@ int DosSetFTime(HFILE file, WORD time, WORD date) {
     times[0].tv_sec = when;
     times[0].tv_nsec = 0;
     times[1] = times[0];
-    return futimens(h->fd, times) == 0 ? 0 : -1;
+    if (sys::Futimens(h->fd, times) != 0) {
+        core::RecordError(errno);
+        return -1;
+    }
+    return 0;
 }
 
 FILEPOS DosFileLength(HFILE file) {
@@ -907,7 +1128,7 @@ int DosChangeSize(HFILE file, FILEPOS length) {
     Forget(*h);
     int r;
     do {
-        r = ftruncate(h->fd, length);
+        r = sys::Ftruncate(h->fd, length);
     } while (r != 0 && errno == EINTR);
     if (r != 0) {
         core::RecordError(errno);
@@ -960,22 +1181,24 @@ DosStream* DosOpenStream(const char* path, const char* mode) {
     }
     core::ResolvedPath resolved;
     if (!core::ResolveDosPath(path, resolved)) {
+        core::RecordRefusal("no such path");
         return nullptr;
     }
     WORD error = 0;
-    int fd = OpenRegular(resolved.hostPath, request, error);
+    bool leased = false;
+    int fd = OpenRegular(resolved, request, error, leased);
     if (fd < 0) {
         return nullptr;
     }
     bool shared = false;
     if (!ShareWithOpenHandles(fd, false, shared)) {
-        close(fd);
+        sys::Close(fd);
         return nullptr;
     }
     bool cached = request.accessFlags != O_WRONLY && !request.append && !shared;
-    HFILE handle = Register(fd, request.truncate, cached);
+    HFILE handle = Register(fd, request.truncate, leased, cached);
     if (handle == HFILE_ERROR) {
-        close(fd);
+        sys::Close(fd);
         return nullptr;
     }
     DosStream* stream = new DosStream{handle};
@@ -999,15 +1222,30 @@ int DosCloseStream(DosStream* stream) {
 
 // ---- Seams -----------------------------------------------------------------
 
+namespace core {
+
+void ResetFiles() {
+    for (DosStream* stream : Streams()) {
+        delete stream;
+    }
+    Streams().clear();
+    for (OpenHandle& h : Handles()) {
+        if (h.open) {
+            close(h.fd);
+            Unregister(h);
+        }
+    }
+    ReleaseHold();
+    g_commits = 0;
+    g_writesLeft = -1;
+    LastErrorText().clear();
+}
+
+}  // namespace core
+
 namespace testing {
 
 void FailWritesAfter(int okWrites) { g_writesLeft = okWrites < 0 ? -1 : okWrites; }
-
-void FailDeviceWritesAfter(int okWrites) {
-    g_writeBacksLeft = okWrites < 0 ? -1 : okWrites;
-}
-
-void StartHandlesAt(FILEPOS position) { g_startAt = position < 0 ? -1 : position; }
 
 int OpenHandles() { return g_openCount; }
 

@@ -1,8 +1,11 @@
 // The wipe of one file at each level: what reaches the file before the
 // delete, the allocation unit, the failure boxes and the silent failures.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 
 #include "filework/filework.h"
 #include "filework/wipe_internal.h"
+#include "host/console.h"
 #include "host/drives.h"
 #include "host/kernel.h"
 #include "host/testing.h"
@@ -318,7 +322,6 @@ TEST_F(Wipe, TopSecretRenamesWithinADeepDirectory) {
         }
         EXPECT_TRUE(ui.boxes.empty());
         fs::remove_all(OnC("DIRECTORY"));
-        fs::remove(seen);
     }
 }
 
@@ -524,7 +527,7 @@ TEST_P(WipeDeleteFails, BeepAndBoxNameTheFileThatStays) {
     EXPECT_EQ(ui.cursors.back(), host::IDC_ARROW);
     EXPECT_TRUE(fs::is_directory(workHost));
     EXPECT_EQ(WipeOutcome, WipeNotRemoved);
-    EXPECT_STREQ(WipeCause, "is a directory");
+    EXPECT_STREQ(WipeCause, "changed during the wipe");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WipeDeleteFails, ::testing::ValuesIn(kDeleteFailCases),
@@ -533,6 +536,195 @@ INSTANTIATE_TEST_SUITE_P(Table, WipeDeleteFails, ::testing::ValuesIn(kDeleteFail
 }  // namespace
 
 namespace {
+
+// ---- What a wipe refuses ---------------------------------------------------------
+
+// A file with another name (whose copy the overwrite would destroy), a file
+// that another process has open, and a file named with a separator behind
+// it are refused before anything is done, with the cause, at the levels
+// that overwrite. Confidential, which only removes the name, goes on with
+// the linked file.
+struct RefusalCase {
+    const char* name;
+    const char* path;
+    bool link;         // a second name in the observer directory
+    bool otherOpener;  // another process holds it open
+    const char* cause;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+const RefusalCase kRefusalCases[] = {
+    {"OtherLinks", "C:\\DOCS\\LETTER.TXT", true, false, "has other links"},
+    {"InUse", "C:\\DOCS\\LETTER.TXT", false, true, "in use by another process"},
+    {"TrailingSeparator", "C:\\DOCS\\LETTER.TXT\\", false, false, "Not a directory"},
+};
+
+class WipeRefuses : public Wipe, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(WipeRefuses, FileKeptUntouchedAndTheCauseNamed) {
+    const RefusalCase& c = GetParam();
+    MakeFile("DOCS/LETTER.TXT", OriginalContents(1000));
+    std::string second = observer / "SECOND";
+    if (c.link) {
+        ASSERT_EQ(link(OnC("DOCS/LETTER.TXT").c_str(), second.c_str()), 0);
+    }
+    std::unique_ptr<wipetest::OtherOpener> other;
+    if (c.otherOpener) {
+        other = std::make_unique<wipetest::OtherOpener>(OnC("DOCS/LETTER.TXT"), false);
+        ASSERT_TRUE(other->opened());
+    }
+    FixClock(wipetest::kDec1994Seed1);
+
+    for (short level : {Secret, TopSecret}) {
+        SCOPED_TRACE(level);
+        ui.boxes.clear();
+        Delete(c.path, level, 1);
+
+        EXPECT_EQ(WipeOutcome, WipeNotOpened);
+        EXPECT_STREQ(WipeCause, c.cause);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, c.path);
+        EXPECT_EQ(ui.boxes[0].caption, "File NOT Deleted");
+        EXPECT_EQ(Listing(OnC("DOCS")), std::vector<std::string>{"LETTER.TXT"});
+        EXPECT_EQ(ReadFile(OnC("DOCS/LETTER.TXT")), OriginalContents(1000));
+    }
+    EXPECT_EQ(ClockCalls(), 0);
+
+    // Confidential removes this name alone; the other name keeps its copy.
+    ui.boxes.clear();
+    Delete(c.path, Confidential, 0);
+    if (c.link || c.otherOpener) {
+        EXPECT_EQ(WipeOutcome, WipeGone);
+        EXPECT_TRUE(ui.boxes.empty());
+        EXPECT_TRUE(Listing(OnC("DOCS")).empty());
+        if (c.link) {
+            EXPECT_EQ(ReadFile(second), OriginalContents(1000));
+        }
+    } else {
+        EXPECT_EQ(WipeOutcome, WipeNotOpened);
+        EXPECT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ReadFile(OnC("DOCS/LETTER.TXT")), OriginalContents(1000));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WipeRefuses, ::testing::ValuesIn(kRefusalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another process that opens the file while it is being overwritten waits
+// until the overwrite's handle closes; the wipe then keeps the file and
+// says why: that process may have read part of it, or written on behind
+// the overwrite.
+TEST_F(Wipe, AnOpenerDuringTheOverwriteKeepsTheFile) {
+    MakeFile("F.TXT", OriginalContents(2048));
+    std::string seen = Observe("F.TXT");
+    std::unique_ptr<wipetest::OtherOpener> other;
+    ScriptClock({wipetest::kDec1994Seed1}, [&](int call) {
+        if (call == 1) {
+            other = std::make_unique<wipetest::OtherOpener>(OnC("F.TXT"), true);
+        }
+    });
+
+    Delete("C:\\F.TXT", Secret, 0);
+
+    EXPECT_EQ(WipeOutcome, WipeNotOverwritten);
+    EXPECT_STREQ(WipeCause, "in use by another process");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "C:\\F.TXT");
+    EXPECT_TRUE(Exists(OnC("F.TXT")));
+    EXPECT_EQ(ReadFile(seen), PatternContents(2048, wipetest::kSlotOfSeed1));
+}
+
+// ---- Results that the wipe relies on ------------------------------------------------
+
+// A length query, a size change or a write-back that fails keeps the file
+// and reports it: slack that stays unwritten, or blocks that never reach the
+// disk, are no wipe. (Seeks within the handle's window are only arithmetic;
+// a seek that leaves it fails as its write-back does.)
+TEST_F(Wipe, FailedLengthSizeChangeOrWriteBackKeepsTheFile) {
+    struct Case {
+        const char* what;
+        const char* call;
+        int nth;  // which such call of the wipe fails (from 0)
+        bool by512;
+    };
+    const Case cases[] = {
+        {"the length query", "fstat", 3, true},
+        {"the size change", "ftruncate", 0, true},
+        {"the write-back at the close", "pwrite", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.boxes.clear();
+        MakeFile("F.TXT", OriginalContents(1000));
+        FixClock(wipetest::kDec1994Seed1);
+        int seenCalls = 0;
+        host::testing::SetFsCallHook([&](int, const char* call) {
+            host::testing::FsCallFault fault;
+            if (std::strcmp(call, c.call) == 0 && seenCalls++ == c.nth) {
+                fault.error = EIO;
+            }
+            return fault;
+        });
+
+        Delete("C:\\F.TXT", Secret, c.by512 ? 1 : 0);
+        host::testing::SetFsCallHook(nullptr);
+
+        EXPECT_EQ(WipeOutcome, WipeNotOverwritten);
+        EXPECT_STREQ(WipeCause, "Input/output error");
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, "C:\\F.TXT");
+        ASSERT_TRUE(Exists(OnC("F.TXT")));
+        std::string after = ReadFile(OnC("F.TXT"));
+        EXPECT_NE(after.substr(after.size() - 100), PatternContents(after.size(), 1).substr(after.size() - 100))
+            << "the end of the file was never overwritten";
+        std::remove(OnC("F.TXT").c_str());
+    }
+}
+
+// ---- The name search ----------------------------------------------------------------
+
+// Files made ready under the names of the coming seconds hold the search
+// for a few seconds at most; the file is then wiped under its own name and
+// those files are left alone.
+TEST_F(Wipe, TopSecretNameSearchEndsAfterAFewSeconds) {
+    std::vector<std::string> taken;
+    for (host::WORD seed = 1; seed <= 5; ++seed) {
+        taken.push_back(wipetest::RandomNameOfSeed(seed));
+        MakeFile("DOCS/" + taken.back(), "someone else's " + taken.back());
+    }
+    MakeFile("DOCS/LETTER.TXT", OriginalContents(1000));
+    std::string seen = Observe("DOCS/LETTER.TXT");
+    std::vector<host::LONG> seconds;
+    for (int k = 1; k <= 7; ++k) {
+        seconds.push_back(wipetest::kDec1994Seed0 + k);
+    }
+    bool standsUnderItsName = false;
+    int clockCalls = 0;
+    ScriptClock(seconds, [&](int) {
+        ++clockCalls;
+        standsUnderItsName = Exists(OnC("DOCS/LETTER.TXT"));
+    });
+
+    Delete("C:\\DOCS\\LETTER.TXT", TopSecret, 0);
+
+    EXPECT_TRUE(standsUnderItsName) << "overwritten under its own name";
+    // Four names tried and a fifth drawn, two blocks, the stamp and its date.
+    EXPECT_EQ(clockCalls, 5 + 2 + 2);
+    EXPECT_EQ(WipeOutcome, WipeGone);
+    EXPECT_TRUE(ui.boxes.empty());
+    std::string after = ReadFile(seen);
+    EXPECT_EQ(after.size(), 1000u);
+    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](char ch) { return ch >= ' ' && ch < 0x7F; }))
+        << "all pattern text";
+    std::vector<std::string> left = Listing(OnC("DOCS"));
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(left, taken);
+    for (const std::string& name : taken) {
+        EXPECT_EQ(ReadFile(OnC("DOCS/" + name)), "someone else's " + name);
+    }
+}
+
 
 // ---- Writes that reach the disk later ------------------------------------------
 
@@ -563,9 +755,17 @@ TEST_P(WipeLateFails, KeepTheFileAndSayWhy) {
     MakeFile("F.TXT", OriginalContents(c.length));
     std::string seen = Observe("F.TXT");
     FixClock(wipetest::kDec1994Seed1);
-    host::testing::FailDeviceWritesAfter(c.okDeviceWrites);
+    int deviceWrites = 0;
+    host::testing::SetFsCallHook([&](int, const char* call) {
+        host::testing::FsCallFault fault;
+        if (std::strcmp(call, "pwrite") == 0 && deviceWrites++ >= c.okDeviceWrites) {
+            fault.error = ENOSPC;  // as on a full disk
+        }
+        return fault;
+    });
 
     Delete("C:\\F.TXT", Secret, 0);
+    host::testing::SetFsCallHook(nullptr);
 
     EXPECT_EQ(ClockCalls(), c.passes);
     std::string after = ReadFile(seen);
@@ -612,15 +812,15 @@ TEST_F(Wipe, AFullDiskKeepsTheFileAndSaysWhy) {
 
 // ---- Files of any size -----------------------------------------------------------
 
-// Huge sparse files: every level takes them; the overwrite is started near
-// the end (the seam), so that it writes only the tail, across 2 or 4 GiB,
-// and goes on to the last byte.
+// Huge sparse files: every level takes them. The overwrite is moved near
+// the end after its first block (through the hook on writes), so that it
+// writes only the tail, across 2 or 4 GiB, and goes on to the last byte.
 struct BigCase {
     const char* name;
     short level;
     host::WORD by512;
     host::FILEPOS length;
-    host::FILEPOS start;  // where the overwrite starts (-1: no overwrite)
+    host::FILEPOS start;  // where the overwrite goes on (-1: no overwrite)
     host::FILEPOS finalLength;
 };
 
@@ -654,9 +854,17 @@ TEST_P(WipeBig, TheWholeFileIsWipedAndDeleted) {
     close(fd);
     std::string seen = Observe("DOCS/BIG.DAT");
     FixClock(wipetest::kDec1994Seed1);
-    host::testing::StartHandlesAt(c.start);
+    // Once the first block is written, the overwrite goes on near the end.
+    bool moved = false;
+    host::WatchWrites([&](host::HFILE file) {
+        if (!moved && c.start >= 0) {
+            moved = true;
+            EXPECT_EQ(host::_llseek(file, c.start, 0), c.start);
+        }
+    });
 
     Delete("C:\\DOCS\\BIG.DAT", c.level, c.by512);
+    host::WatchWrites(nullptr);
 
     EXPECT_EQ(WipeOutcome, WipeGone) << WipeCause;
     EXPECT_TRUE(Listing(OnC("DOCS")).empty()) << "the file is deleted";
@@ -677,6 +885,13 @@ TEST_P(WipeBig, TheWholeFileIsWipedAndDeleted) {
                                    wipetest::kSlotOfSeed1);
     }
     EXPECT_EQ(after, expected);
+    if (c.start >= 0) {
+        std::string head(512, '\0');
+        const int again = open(seen.c_str(), O_RDONLY);
+        ASSERT_EQ(pread(again, head.data(), head.size(), 0), 512);
+        close(again);
+        EXPECT_EQ(head, wipetest::PatternBlock(wipetest::kSlotOfSeed1)) << "the first block";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WipeBig, ::testing::ValuesIn(kBigCases),

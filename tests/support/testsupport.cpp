@@ -76,7 +76,7 @@ void MakeDir(const std::string& path) {
 }
 
 void HostFixture::SetUp() {
-    host::ResetDrives();
+    host::testing::ResetHost();
     host::MapDrive('C', drive.path());
     host::SetCurrentDosDirectory("C:\\");
     setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
@@ -90,9 +90,7 @@ void HostFixture::TearDown() {
     host::testing::FailGlobalAllocs(0);
     host::testing::FailHeapAllocs(0);
     host::testing::FailWritesAfter(-1);
-    host::testing::FailDeviceWritesAfter(-1);
-    host::testing::StartHandlesAt(-1);
-    host::ResetDrives();
+    host::testing::ResetHost();
 }
 
 std::string HostFixture::IniPath() const {
