@@ -25,6 +25,8 @@ void SetAllocInfo(char letter, int sectorsPerCluster, int bytesPerSector);
 int OpenHandles();
 // Number of times _lclose committed data to the device.
 int Commits();
+// Number of times a settings file was read from the disk.
+int ProfileFileReads();
 
 // ---- Windows and dialogs (Qt host) ----
 // The next n procedure-instance thunks (MakeProcInstance) fail.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace host::core {
 
@@ -19,6 +20,16 @@ bool ResolveDosPath(const char* dosPath, ResolvedPath& out);
 
 // The directory part of a host path ("/a/b" -> "/a", "/a" -> "/").
 std::string HostParent(const std::string& hostPath);
+
+// The text of a settings file (profile format), without the disk.
+// The value of `key` in `section`; false when the section or the key is not
+// there.
+bool ProfileLookup(std::string_view contents, std::string_view section, std::string_view key,
+                   std::string& value);
+// The text after key=value has been set in section: the key's line changed,
+// or a line (and the section) added; every other byte as it was.
+std::string ProfileUpdate(std::string_view contents, std::string_view section,
+                          std::string_view key, std::string_view value);
 
 // The current drive letter ('A' to 'Z').
 char CurrentDrive();
