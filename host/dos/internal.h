@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace host::core {
 
@@ -26,6 +27,16 @@ std::string HostParent(const std::string& hostPath);
 // there.
 bool ProfileLookup(std::string_view contents, std::string_view section, std::string_view key,
                    std::string& value);
+// Every value of a settings file's text, found as ProfileLookup finds it,
+// for many lookups in one text.
+class ProfileIndex {
+public:
+    explicit ProfileIndex(std::string_view contents);
+    bool Find(std::string_view section, std::string_view key, std::string& value) const;
+
+private:
+    std::unordered_map<std::string, std::string> values_;  // "section\nkey", lower case
+};
 // The text after key=value has been set in section: the key's line changed,
 // or a line (and the section) added; every other byte as it was.
 std::string ProfileUpdate(std::string_view contents, std::string_view section,

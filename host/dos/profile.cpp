@@ -24,9 +24,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -300,7 +302,7 @@ struct LastRead {
     bool valid = false;
     std::string path;
     struct stat st {};
-    std::string contents;
+    std::unique_ptr<core::ProfileIndex> index;
 };
 
 LastRead& Last() {
@@ -312,40 +314,41 @@ void ForgetLastRead() {
     LastRead& last = Last();
     std::lock_guard<std::mutex> guard(last.lock);
     last.valid = false;
-    last.contents = std::string();
+    last.index.reset();
 }
 
-// The contents of the settings file at `path`; false when it is missing or
-// cannot be read.
-bool ContentsForReading(const std::string& path, std::string& contents) {
+// The value of a key in the settings file at `path`; false when the file,
+// the section or the key is missing, or the file cannot be read.
+bool LookUp(const std::string& path, const char* section, const char* key, std::string& value) {
     LastRead& last = Last();
     std::lock_guard<std::mutex> guard(last.lock);
     struct stat now;
     if (stat(path.c_str(), &now) != 0) {
         last.valid = false;
+        last.index.reset();
         return false;
     }
     if (last.valid && last.path == path && SameFile(last.st, now)) {
-        contents = last.contents;
-        return true;
+        return last.index->Find(section, key, value);
     }
+    last.valid = false;
+    last.index.reset();
+    std::string contents;
     bool exists = false;
     struct stat st;
     if (!ReadWhole(path, contents, exists, st) || !exists) {
-        last.valid = false;
         return false;
     }
     LONG readAt = DosTime();
-    last.valid = st.st_mtim.tv_sec + kSettleSeconds < readAt &&
-                 st.st_ctim.tv_sec + kSettleSeconds < readAt;
-    if (last.valid) {
-        last.path = path;
-        last.st = st;
-        last.contents = contents;
-    } else {
-        last.contents = std::string();
+    if (st.st_mtim.tv_sec + kSettleSeconds >= readAt ||
+        st.st_ctim.tv_sec + kSettleSeconds >= readAt) {
+        return core::ProfileLookup(contents, section, key, value);
     }
-    return true;
+    last.index = std::make_unique<core::ProfileIndex>(contents);
+    last.valid = true;
+    last.path = path;
+    last.st = st;
+    return last.index->Find(section, key, value);
 }
 
 // ---- Writing -----------------------------------------------------------------
@@ -494,6 +497,58 @@ bool ProfileLookup(std::string_view contents, std::string_view section, std::str
     return true;
 }
 
+namespace {
+
+std::string IndexKey(std::string_view section, std::string_view key) {
+    std::string k;
+    k.reserve(section.size() + key.size() + 1);
+    for (char c : section) {
+        k += AsciiLower(c);
+    }
+    k += '\n';  // in no name: names are parts of lines
+    for (char c : key) {
+        k += AsciiLower(c);
+    }
+    return k;
+}
+
+}  // namespace
+
+ProfileIndex::ProfileIndex(std::string_view contents) {
+    std::string_view text = WithoutByteOrderMark(contents);
+    std::unordered_set<std::string> sections;
+    std::string current;
+    bool inSection = false;  // in the first section of its name
+    std::size_t at = 0;
+    LineSpan line;
+    while (NextLine(text, at, line)) {
+        std::string_view lineText = text.substr(line.start, line.textEnd - line.start);
+        std::string_view name;
+        if (SectionOf(lineText, name)) {
+            current = IndexKey(name, "");
+            inSection = sections.insert(current).second;
+            continue;
+        }
+        std::string_view key;
+        std::size_t vs = 0;
+        std::size_t ve = 0;
+        if (inSection && KeyOf(lineText, key, vs, ve)) {
+            values_.emplace(current + IndexKey("", key).substr(1),
+                            std::string(lineText.substr(vs, ve - vs)));
+        }
+    }
+}
+
+bool ProfileIndex::Find(std::string_view section, std::string_view key,
+                        std::string& value) const {
+    auto it = values_.find(IndexKey(Trim(section), Trim(key)));
+    if (it == values_.end()) {
+        return false;
+    }
+    value = it->second;
+    return true;
+}
+
 std::string ProfileUpdate(std::string_view contents, std::string_view section,
                           std::string_view key, std::string_view value) {
     std::string_view text = WithoutByteOrderMark(contents);
@@ -550,11 +605,10 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
     }
     std::string value = deflt != nullptr ? deflt : "";
     std::string path;
-    std::string contents;
     if (section == nullptr || key == nullptr) {
         value.clear();
-    } else if (ProfilePath(file, path) && ContentsForReading(path, contents)) {
-        core::ProfileLookup(contents, section, key, value);
+    } else if (ProfilePath(file, path)) {
+        LookUp(path, section, key, value);
     }
     std::size_t n = value.size();
     if (n > static_cast<std::size_t>(size - 1)) {
