@@ -553,8 +553,10 @@ std::string ProfileUpdate(std::string_view contents, std::string_view section,
                           std::string_view key, std::string_view value) {
     std::string_view text = WithoutByteOrderMark(contents);
     std::string_view bom = contents.substr(0, contents.size() - text.size());
+    // Blanks around names and values do not count: they are not written.
     section = Trim(section);
     key = Trim(key);
+    value = Trim(value);
     Spot spot = Locate(text, section, key);
     std::string_view end = spot.crlf ? "\r\n" : "\n";
     std::string keyLine = std::string(key) + "=" + std::string(value);

@@ -168,6 +168,22 @@ TEST_F(ProfileTest, AWriteChangesOneLineAndKeepsEveryOther) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"tirvane.ini"});
 }
 
+// Blanks around a value do not count when it is read, and are not written:
+// saving the same value again leaves the file as it was.
+TEST_F(ProfileTest, BlanksAroundAValueAreNotWritten) {
+    for (const char* before : {"[Tirvane For Win 3.1]\nA = old\n", "[Tirvane For Win 3.1]\n"}) {
+        SCOPED_TRACE(before);
+        PutIni(before);
+        for (int save = 0; save < 2; ++save) {
+            EXPECT_NE(host::WritePrivateProfileString(kSection, "A", " \tnew value  ", kIni), 0);
+            EXPECT_EQ(ReadFile(IniPath()), std::string(before).find("old") != std::string::npos
+                                               ? "[Tirvane For Win 3.1]\nA = new value\n"
+                                               : "[Tirvane For Win 3.1]\nA=new value\n");
+        }
+        EXPECT_EQ(Get("A"), "new value");
+    }
+}
+
 TEST_F(ProfileTest, TextsThatWouldBreakTheFileAreRefused) {
     const std::string before = "[Tirvane For Win 3.1]\nA=1\n";
     PutIni(before);
