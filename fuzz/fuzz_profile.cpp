@@ -53,15 +53,6 @@ std::pair<bool, std::string> Find(std::string_view text, const ProfileIndex& ind
     return {found, byLookup};
 }
 
-// What a write accepts (as WritePrivateProfileString checks it).
-bool Writable(std::string_view section, std::string_view key, std::string_view value) {
-    std::string_view k = Trim(key);
-    return section.find_first_of("]\r\n") == std::string_view::npos &&
-           key.find_first_of("=\r\n") == std::string_view::npos &&
-           value.find_first_of("\r\n") == std::string_view::npos && !k.empty() &&
-           k.front() != ';';
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -83,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Find(text, index, section, key);
 
-    if (!Writable(section, key, value)) {
+    if (!host::core::ProfileCanWrite(section, key, value)) {
         return 0;
     }
     std::string updated = ProfileUpdate(text, section, key, value);

@@ -37,6 +37,9 @@ public:
 private:
     std::unordered_map<std::string, std::string> values_;  // "section\nkey", lower case
 };
+// Whether a write may set key=value in section: no name or value that
+// would break the file's lines or read back as something else.
+bool ProfileCanWrite(std::string_view section, std::string_view key, std::string_view value);
 // The text after key=value has been set in section: the key's line changed,
 // or a line (and the section) added; every other byte as it was.
 std::string ProfileUpdate(std::string_view contents, std::string_view section,

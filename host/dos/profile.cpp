@@ -478,10 +478,6 @@ bool MayChange(const std::string& path, const struct stat& st) {
     return (st.st_mode & 0222) != 0 && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
-bool HasAny(const char* s, const char* chars) {
-    return std::strpbrk(s, chars) != nullptr;
-}
-
 }  // namespace
 
 namespace core {
@@ -495,6 +491,16 @@ bool ProfileLookup(std::string_view contents, std::string_view section, std::str
     }
     value.assign(text.substr(spot.valueStart, spot.valueEnd - spot.valueStart));
     return true;
+}
+
+bool ProfileCanWrite(std::string_view section, std::string_view key, std::string_view value) {
+    // A name or value that would break the file's lines, and a key that
+    // would read as a comment or a section.
+    std::string_view k = Trim(key);
+    return section.find_first_of("]\r\n") == std::string_view::npos &&
+           key.find_first_of("=\r\n") == std::string_view::npos &&
+           value.find_first_of("\r\n") == std::string_view::npos && !k.empty() &&
+           k.front() != ';' && k.front() != '[';
 }
 
 namespace {
@@ -623,10 +629,8 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
 
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file) {
-    // A name or value that would break the file's lines is refused.
     if (section == nullptr || key == nullptr || value == nullptr ||
-        HasAny(section, "]\r\n") || HasAny(key, "=\r\n") || HasAny(value, "\r\n") ||
-        Trim(key).empty() || Trim(key).front() == ';') {
+        !core::ProfileCanWrite(section, key, value)) {
         return 0;
     }
     std::string path;

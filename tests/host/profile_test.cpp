@@ -191,6 +191,10 @@ TEST_F(ProfileTest, TextsThatWouldBreakTheFileAreRefused) {
     EXPECT_EQ(host::WritePrivateProfileString(kSection, "A=B", "1", kIni), 0);
     EXPECT_EQ(host::WritePrivateProfileString("S]x", "A", "1", kIni), 0);
     EXPECT_EQ(host::WritePrivateProfileString(kSection, nullptr, "1", kIni), 0);
+    // Keys that would read back as a section or a comment.
+    EXPECT_EQ(host::WritePrivateProfileString(kSection, "[Evil]", "1", kIni), 0);
+    EXPECT_EQ(host::WritePrivateProfileString(kSection, " [Evil", "1", kIni), 0);
+    EXPECT_EQ(host::WritePrivateProfileString(kSection, " ;A", "1", kIni), 0);
     EXPECT_EQ(ReadFile(IniPath()), before);
 }
 
