@@ -78,12 +78,19 @@ bool IsFiller(std::string_view text) {
 }
 
 // One line of the text: where it starts, where its text ends (before "\n"
-// or "\r\n") and where the next line starts.
+// or "\r\n", or a "\r" that ends the file) and where the next line starts.
 struct LineSpan {
     std::size_t start = 0;
     std::size_t textEnd = 0;
     std::size_t next = 0;
-    bool HasEnd() const { return next > textEnd; }
+    bool last = false;  // the file ends in this line, without "\n"
+    // What ends this line before another one follows.
+    std::string_view EndToAdd(std::string_view end) const {
+        if (!last) {
+            return "";
+        }
+        return textEnd < next ? "\n" : end;  // after a "\r": the rest of "\r\n"
+    }
 };
 
 bool NextLine(std::string_view text, std::size_t& at, LineSpan& line) {
@@ -92,13 +99,10 @@ bool NextLine(std::string_view text, std::size_t& at, LineSpan& line) {
     }
     line.start = at;
     std::size_t nl = text.find('\n', at);
-    if (nl == std::string_view::npos) {
-        line.textEnd = text.size();
-        line.next = text.size();
-    } else {
-        line.textEnd = (nl > at && text[nl - 1] == '\r') ? nl - 1 : nl;
-        line.next = nl + 1;
-    }
+    std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+    line.textEnd = (end > at && text[end - 1] == '\r') ? end - 1 : end;
+    line.next = nl == std::string_view::npos ? text.size() : nl + 1;
+    line.last = nl == std::string_view::npos;
     at = line.next;
     return true;
 }
@@ -577,9 +581,7 @@ std::string ProfileUpdate(std::string_view contents, std::string_view section,
         // it belong with what follows.
         const LineSpan& after = spot.lastOfSection;
         out += text.substr(0, after.next);
-        if (!after.HasEnd()) {
-            out += end;
-        }
+        out += after.EndToAdd(end);
         out += keyLine;
         out += end;
         out += text.substr(after.next);
@@ -587,9 +589,7 @@ std::string ProfileUpdate(std::string_view contents, std::string_view section,
         out += text;
         if (!text.empty()) {
             const LineSpan& last = spot.lastLine;
-            if (!last.HasEnd()) {
-                out += end;
-            }
+            out += last.EndToAdd(end);
             if (!Trim(text.substr(last.start, last.textEnd - last.start)).empty()) {
                 out += end;
             }

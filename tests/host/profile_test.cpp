@@ -100,6 +100,8 @@ TEST_F(ProfileTest, ValuesAreFoundAsTheProfileServiceFindsThem) {
         {"comment is no key", "[Tirvane For Win 3.1]\n;Key=old\n", ";Key", "d", 21, "d"},
         {"equals sign in the value", "[Tirvane For Win 3.1]\nKey=a=b\n", "Key", "", 21, "a=b"},
         {"last line without line end", "[Tirvane For Win 3.1]\nKey=end", "Key", "", 21, "end"},
+        {"file ends in a carriage return", "[Tirvane For Win 3.1]\r\nKey=end\r", "Key", "", 21,
+         "end"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,6 +145,10 @@ TEST_F(ProfileTest, AWriteChangesOneLineAndKeepsEveryOther) {
          "Minimized=Yes\n"},
         {"last line had no line end", "[Tirvane For Win 3.1]\nA=1", "B", "2",
          "[Tirvane For Win 3.1]\nA=1\nB=2\n"},
+        {"file ended in a carriage return", "[Tirvane For Win 3.1]\r\nA=1\r", "B", "2",
+         "[Tirvane For Win 3.1]\r\nA=1\r\nB=2\r\n"},
+        {"new section after a carriage return", "[Other]\nA=1\r", "B", "2",
+         "[Other]\nA=1\r\n\n[Tirvane For Win 3.1]\nB=2\n"},
         {"new section at the end", "[Other]\nA=1\n", "B", "2",
          "[Other]\nA=1\n\n[Tirvane For Win 3.1]\nB=2\n"},
         {"new section in a CRLF file", "[Other]\r\nA=1\r\n", "B", "2",
