@@ -7,7 +7,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 
-#include "host/gui/internal.h"
+#include "host/gui/app.h"
 #include "host/resource.h"
 #include "resources/resources.h"
 

@@ -497,6 +497,8 @@ bool ProfileLookup(std::string_view contents, std::string_view section, std::str
     return true;
 }
 
+void ResetProfiles() { ForgetLastRead(); }
+
 bool ProfileCanWrite(std::string_view section, std::string_view key, std::string_view value) {
     // A name or value that would break the file's lines, and a key that
     // would read as a comment or a section.

@@ -12,10 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
 
-#include "host/gui/internal.h"
+#include "host/gui/app.h"
 #include "host/shell.h"
 #include "host/testing.h"
 
@@ -190,6 +191,16 @@ int TopicOfKeyword(const std::vector<Topic>& topics, const QString& keyword) {
 }
 
 }  // namespace
+
+namespace gui {
+
+void ResetHelp() {
+    delete Window().data();
+    Window() = nullptr;
+    g_helpDirectory.clear();
+}
+
+}  // namespace gui
 
 BOOL WinHelp(HWND, const char* helpFile, UINT command, const void* data) {
     if (command == HELP_QUIT) {
