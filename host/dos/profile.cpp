@@ -160,7 +160,7 @@ struct Spot {
     bool crlf = false;  // the first line ends in "\r\n"
 };
 
-Spot Locate(std::string_view text, std::string_view section, std::string_view key) {
+Spot LocateKey(std::string_view text, std::string_view section, std::string_view key) {
     Spot spot;
     std::size_t at = 0;
     LineSpan line;
@@ -489,7 +489,7 @@ namespace core {
 bool ProfileLookup(std::string_view contents, std::string_view section, std::string_view key,
                    std::string& value) {
     std::string_view text = WithoutByteOrderMark(contents);
-    Spot spot = Locate(text, Trim(section), Trim(key));
+    Spot spot = LocateKey(text, Trim(section), Trim(key));
     if (!spot.key) {
         return false;
     }
@@ -569,7 +569,7 @@ std::string ProfileUpdate(std::string_view contents, std::string_view section,
     section = Trim(section);
     key = Trim(key);
     value = Trim(value);
-    Spot spot = Locate(text, section, key);
+    Spot spot = LocateKey(text, section, key);
     std::string_view end = spot.crlf ? "\r\n" : "\n";
     std::string keyLine = std::string(key) + "=" + std::string(value);
     std::string out(bom);
