@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build qt6-base-dev libgl-dev)
 if [ "${1:-}" = "test" ]; then
-  packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick man-db groff-base btrfs-progs)
+  packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick man-db groff-base btrfs-progs
+             clang libclang-rt-14-dev)
 fi
 
 missing=()
