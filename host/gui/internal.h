@@ -135,6 +135,15 @@ void FlushGraveyard();
 // not waiting in its message loop).
 bool InCallback();
 
+// ---- Files named at start -----------------------------------------------------
+
+// Files named on the command line (host paths or file URLs) reach the
+// program as a drop onto its window: the first time the message loop looks
+// for a message, they are posted as WM_DROPFILES to the top-level window
+// that accepts dropped files; when none does, they are let go.
+void DropWhenLoopStarts(std::vector<std::string> entries);
+void DeliverStartDrop();
+
 // ---- Texts -----------------------------------------------------------------
 
 QString ToQt(const char* text);
