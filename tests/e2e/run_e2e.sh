@@ -11,6 +11,11 @@
 #  3. The settings file is as it was; Alt+X ends the program with code 0.
 #  4. The Windows 3.x edition refuses the same drag: nothing is asked and
 #     nothing touched.
+#  5. Open With: tirvane started with two files (one named relative to its
+#     directory) asks about each as about dropped files; OK wipes the first,
+#     No leaves the second.
+#  6. The keyboard reaches Help! from Info with the Right arrow key; Enter
+#     opens the help, whose caption names its topic; Escape closes it.
 #
 # usage: run_e2e.sh TIRVANE TIRVANE_3X DRAGSOURCE ARTIFACT_DIRECTORY
 # On failure a screenshot goes to ARTIFACT_DIRECTORY/e2e-failure.png.
@@ -256,4 +261,36 @@ keys alt+x
 wait_until 20 process_gone "$tirvane_pid" || fail "Alt+X did not end the 3.x edition"
 tirvane_pid=""
 log "3.x edition: the drop refused, nothing touched"
+
+# ---- 5. Open With: files named on the command line -------------------------------
+
+printf 'opened secret 1\n' >"$work/o1.txt"
+printf 'opened secret 2\n' >"$work/o2.txt"
+(cd "$work" && exec "$tirvane" o1.txt "$work/o2.txt") >"$work/tirvane.log" 2>&1 &
+tirvane_pid=$!
+main=$(new_window "Tirvane") || fail "the main window did not open for Open With"
+q1=$(new_window "Secure Delete This File") || fail "no confirmation for o1.txt"
+focus "$q1"
+keys Return
+wait_until 20 file_gone "$work/o1.txt" || fail "o1.txt was not deleted after OK"
+q2=$(new_window "Secure Delete This File" "$q1") || fail "no confirmation for o2.txt"
+focus "$q2"
+keys Tab Return
+wait_until 10 no_window_titled "Secure Delete This File" || fail "the confirmation for o2.txt stayed"
+[ "$(cat "$work/o2.txt")" = "opened secret 2" ] || fail "o2.txt was changed after No"
+log "Open With: o1.txt wiped (OK), o2.txt left (No)"
+
+# ---- 6. Help! from the keyboard ---------------------------------------------------
+
+focus "$main"
+keys alt+i Right Return
+helpwin=$(new_window "Tirvane Help Index") || fail "Info, Right, Enter opened no help"
+focus "$helpwin"
+keys Escape
+wait_until 10 no_window_titled "Tirvane Help Index" || fail "Escape did not close the help"
+focus "$main"
+keys alt+x
+wait_until 20 process_gone "$tirvane_pid" || fail "Alt+X did not end the program"
+tirvane_pid=""
+log "Help! reached from Info with Right; Escape closed the help"
 log "passed"
