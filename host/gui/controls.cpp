@@ -11,12 +11,14 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QToolTip>
 
 #include "host/bwcc.h"
 #include "host/ascii.h"
@@ -142,6 +144,18 @@ public:
 protected:
     bool event(QEvent* e) override { return Wrap([&] { return QListWidget::event(e); }); }
     bool viewportEvent(QEvent* e) override {
+        // A name cut with "..." shows whole as the tooltip of its row.
+        if (e->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(e);
+            QListWidgetItem* item = itemAt(help->pos());
+            if (item != nullptr &&
+                fontMetrics().horizontalAdvance(item->text()) + 2 * frameWidth() + 4 >
+                    visualItemRect(item).width()) {
+                QToolTip::showText(help->globalPos(), item->text(), viewport(),
+                                   visualItemRect(item));
+                return true;
+            }
+        }
         return Wrap([&] { return QListWidget::viewportEvent(e); });
     }
 
@@ -347,9 +361,34 @@ QFrame* NewShade(DWORD style, QWidget* parent) {
 class StaticControl : public QLabel {
 public:
     using QLabel::QLabel;
+    // One line, shortened in the middle when too long; the whole text then
+    // shows as the tooltip.
+    bool pathEllipsis = false;
 
 protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ToolTip && pathEllipsis) {
+            auto* help = static_cast<QHelpEvent*>(e);
+            if (fontMetrics().horizontalAdvance(text()) > contentsRect().width()) {
+                QToolTip::showText(help->globalPos(), text(), this);
+            } else {
+                QToolTip::hideText();
+                e->ignore();
+            }
+            return true;
+        }
+        return QLabel::event(e);
+    }
     void paintEvent(QPaintEvent* e) override {
+        if (pathEllipsis) {
+            QPainter p(this);
+            p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                     QPalette::WindowText));
+            const QRect area = contentsRect();
+            p.drawText(area, static_cast<int>(alignment()) | Qt::TextSingleLine,
+                       fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
+            return;
+        }
         if (!wordWrap() || text().isEmpty() || !pixmap().isNull()) {
             QLabel::paintEvent(e);
             return;
@@ -373,9 +412,10 @@ protected:
     }
 };
 
-QLabel* NewStatic(DWORD style, QWidget* parent) {
+StaticControl* NewStatic(DWORD style, QWidget* parent) {
     auto* label = new StaticControl(parent);
     label->setTextFormat(Qt::PlainText);
+    label->pathEllipsis = (style & SS_PATHELLIPSIS) != 0;
     switch (style & 0x0F) {
         case SS_CENTER:
             label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -388,7 +428,7 @@ QLabel* NewStatic(DWORD style, QWidget* parent) {
             break;
         default:
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            label->setWordWrap(true);
+            label->setWordWrap(!label->pathEllipsis);
             break;
     }
     return label;

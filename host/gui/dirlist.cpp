@@ -16,6 +16,20 @@ namespace host {
 using namespace gui;
 using namespace dos;
 
+namespace {
+
+QString LeftOutNotice(int leftOut) {
+    if (leftOut == 0) {
+        return QString();
+    }
+    QString what = leftOut == 1 ? QStringLiteral("1 entry is") : QStringLiteral("%1 entries are").arg(leftOut);
+    return QStringLiteral("%1 not listed here: the full path would be longer than %2 characters.")
+        .arg(what)
+        .arg(kMaxDosPath);
+}
+
+}  // namespace
+
 int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT attributes) {
     if (!GetWndOfKind(dialog, Kind::Dialog)) {
         return 0;
@@ -32,7 +46,8 @@ int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT attri
         return 0;
     }
     std::vector<DirEntry> entries;
-    if (!ReadCurrentDirectory(entries)) {
+    std::vector<DirEntry> tooLong;
+    if (!ReadCurrentDirectory(entries, &tooLong)) {
         SetCurrentDosDirectory(previous.c_str());
         return 0;
     }
@@ -66,6 +81,17 @@ int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT attri
                 }
             }
             ListAddMany(*list, std::move(lines));
+            // What the listing had to leave out is said where the user
+            // looks for it: on the list itself.
+            int leftOut = 0;
+            for (const DirEntry& e : tooLong) {
+                if (PatternMatches(pattern, e.name) && (e.directory ? directories : files)) {
+                    ++leftOut;
+                }
+            }
+            if (list->widget) {
+                list->widget->setToolTip(LeftOutNotice(leftOut));
+            }
         }
     }
     if (staticId != 0) {

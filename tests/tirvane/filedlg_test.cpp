@@ -5,6 +5,9 @@
 #include <functional>
 #include <string>
 
+#include <QListWidget>
+#include <QToolTip>
+
 #include <gtest/gtest.h>
 
 #include "filework/filedlg.h"
@@ -388,6 +391,73 @@ TEST_F(FileDialogTest, DirectoryLineLongerThanOkTakesIsNotLocatedNeverCut) {
         EXPECT_EQ(FileChosen, 0);
         EXPECT_STREQ(SelectedPath, "");
     }
+}
+
+// The tooltip that a widget shows when the mouse rests at `at` ("" for none).
+std::string TooltipAt(QWidget* widget, QPoint at) {
+    // A tip goes after a short delay.
+    QToolTip::hideText();
+    QElapsedTimer waited;
+    waited.start();
+    while (QToolTip::isVisible() && waited.elapsed() < 2000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+    return QToolTip::isVisible() ? QToolTip::text().toStdString() : "";
+}
+
+// A long directory stays on one line, shortened in the middle, and shows
+// whole as its tooltip; a name cut in a list shows whole as the tooltip of
+// its row; the lists say how many entries they leave out for paths too long.
+TEST_F(FileDialogTest, LongPathsAndNamesShowWholeAsTooltipsAndLeftOutEntriesAreCounted) {
+    std::string deep(48, 'D');
+    std::string dos = "C:\\" + deep + "\\" + deep;  // 100 characters
+    MakeDir(OnC(deep + "/" + deep));
+    WriteFile(OnC(deep + "/" + deep + "/A"), "a");
+    WriteFile(OnC(deep + "/" + deep + "/TOOLONGNAME.TXT"), "left out");
+    MakeDir(OnC(deep + "/" + deep + "/SUBDIRECTORY"));
+    MakeDir(OnC(deep + "/" + deep + "/-x-"));  // would read back as drive X:
+    const std::string longName = "A-NAME-TOO-WIDE-FOR-ITS-LIST.TXT";
+    WriteFile(OnC(longName), "wide");
+
+    Run([&](HWND dialog) {
+        QWidget* line = host::testing::WidgetOf(host::GetDlgItem(dialog, kDirectoryLine));
+        auto* files = qobject_cast<QListWidget*>(host::testing::WidgetOf(host::GetDlgItem(dialog, kFileList)));
+        auto* dirs = qobject_cast<QListWidget*>(host::testing::WidgetOf(host::GetDlgItem(dialog, kDirectoryList)));
+        ASSERT_NE(line, nullptr);
+        ASSERT_NE(files, nullptr);
+        ASSERT_NE(dirs, nullptr);
+
+        // At the root: a short line without tooltip; the wide name whole.
+        EXPECT_EQ(TooltipAt(line, line->rect().center()), "");
+        QListWidgetItem* wide = files->findItems(QString::fromStdString(longName), Qt::MatchExactly).value(0);
+        ASSERT_NE(wide, nullptr);
+        EXPECT_EQ(TooltipAt(files->viewport(), files->visualItemRect(wide).center()), longName);
+        QListWidgetItem* shortItem = files->findItems("A.TXT", Qt::MatchExactly).value(0);
+        ASSERT_NE(shortItem, nullptr);
+        EXPECT_EQ(TooltipAt(files->viewport(), files->visualItemRect(shortItem).center()), "")
+            << "a name shown whole needs no tooltip";
+        EXPECT_TRUE(files->toolTip().isEmpty());
+
+        Enter(dialog, "[" + deep + "]");
+        Enter(dialog, "[" + deep + "]");
+        ASSERT_EQ(ItemText(dialog, kDirectoryLine), dos) << "the line keeps the whole path";
+        EXPECT_EQ(TooltipAt(line, line->rect().center()), dos);
+        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"A"}));
+        EXPECT_EQ(FindEntry(dialog, kDirectoryList, "[SUBDIRECTORY]"), -1);
+        EXPECT_EQ(FindEntry(dialog, kDirectoryList, "[-x-]"), -1);
+        const std::string notice =
+            "1 entry is not listed here: the full path would be longer than 109 characters.";
+        EXPECT_EQ(files->toolTip().toStdString(), notice);
+        EXPECT_EQ(dirs->toolTip().toStdString(), notice);
+        EXPECT_EQ(TooltipAt(files->viewport(), QPoint(5, files->viewport()->height() - 3)), notice)
+            << "shown where the list is empty";
+
+        Enter(dialog, "[..]");
+        EXPECT_TRUE(files->toolTip().isEmpty()) << "gone with the directory that needed it";
+        Click(dialog, host::IDCANCEL);
+    });
 }
 
 // An entry too long for the name buffer (the listing shows none, but a
