@@ -28,6 +28,19 @@ QString LeftOutNotice(int leftOut) {
         .arg(kMaxDosPath);
 }
 
+// A current directory removed from under the program (DOS never lets that
+// happen) gives way to the nearest directory above it that still exists.
+void LeaveRemovedDirectory() {
+    std::string current = CurrentDosDirectory();
+    while (!SetCurrentDosDirectory(current.c_str()) && !IsRootDirectory(current)) {
+        std::size_t cut = current.find_last_of('\\');
+        if (cut == std::string::npos) {
+            return;
+        }
+        current.erase(cut < 3 ? 3 : cut);
+    }
+}
+
 }  // namespace
 
 int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT attributes) {
@@ -41,6 +54,7 @@ int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT attri
 
     // The place named first becomes current; one that cannot be entered
     // changes nothing.
+    LeaveRemovedDirectory();
     std::string previous = CurrentDosDirectory();
     if (!place.empty() && !SetCurrentDosDirectory(place.c_str())) {
         return 0;

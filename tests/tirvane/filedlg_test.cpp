@@ -460,6 +460,22 @@ TEST_F(FileDialogTest, LongPathsAndNamesShowWholeAsTooltipsAndLeftOutEntriesAreC
     });
 }
 
+// The directory that File Delete last showed has been removed since: the
+// dialog opens on the nearest directory above it that still exists, never
+// on the template's placeholder line.
+TEST_F(FileDialogTest, RemovedCurrentDirectoryGivesWayToTheNearestThatExists) {
+    MakeDir(OnC("DOCS/GONE/DEEPER"));
+    ASSERT_TRUE(host::SetCurrentDosDirectory("C:\\DOCS\\GONE\\DEEPER"));
+    std::filesystem::remove_all(OnC("DOCS/GONE"));
+    Run([](HWND dialog) {
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\DOCS");
+        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"LETTER.TXT", "NOTES.TXT"}));
+        EXPECT_GE(FindEntry(dialog, kDirectoryList, "[OLD]"), 0);
+        Click(dialog, host::IDCANCEL);
+    });
+    EXPECT_EQ(host::CurrentDosDirectory(), "C:\\DOCS");
+}
+
 // An entry too long for the name buffer (the listing shows none, but a
 // list may hold one) is refused whole, never cut to a shorter name.
 TEST_F(FileDialogTest, PickedNameLongerThanTheBufferIsNotLocatedNeverCut) {
