@@ -1,11 +1,36 @@
 #include "companion/options.h"
 
+#include "companion/quote.h"
 #include "filework/filework.h"
 #include "host/kernel.h"
+
+#ifndef TIRVANE_VERSION
+#error "TIRVANE_VERSION comes from the build (the project's version)"
+#endif
 
 namespace companion {
 
 namespace {
+
+enum class Id { Help, Version, Quiet, Recursive, Grow, NoGrow, Level, DoubleSpace };
+
+struct OptionDef {
+    Id id;
+    const char* longName;
+    char shortName;  // 0: none
+    bool takesValue;
+};
+
+const OptionDef kOptions[] = {
+    {Id::Help, "help", 'h', false},
+    {Id::Version, "version", 0, false},
+    {Id::Quiet, "quiet", 'q', false},
+    {Id::Recursive, "recursive", 'r', false},
+    {Id::Grow, "grow", 0, false},
+    {Id::NoGrow, "no-grow", 0, false},
+    {Id::Level, "level", 0, true},
+    {Id::DoubleSpace, "doublespace", 0, true},
+};
 
 bool SameIgnoringCase(const std::string& a, const char* b) {
     return a.find('\0') == std::string::npos && host::lstrcmpi(a.c_str(), b) == 0;
@@ -24,6 +49,82 @@ bool ParseLevel(const std::string& text, short& level) {
     return true;
 }
 
+// The option that a long name names: itself, or the only option that it is
+// a prefix of. Sets `problem` when none or several do.
+const OptionDef* FindLong(const std::string& name, std::string& problem) {
+    for (const OptionDef& def : kOptions) {
+        if (name == def.longName) {
+            return &def;
+        }
+    }
+    std::vector<const OptionDef*> matches;
+    for (const OptionDef& def : kOptions) {
+        if (!name.empty() && std::string(def.longName).rfind(name, 0) == 0) {
+            matches.push_back(&def);
+        }
+    }
+    if (matches.size() == 1) {
+        return matches.front();
+    }
+    if (matches.empty()) {
+        problem = "unknown option --" + QuoteName(name);
+        return nullptr;
+    }
+    problem = "option --" + QuoteName(name) + " is ambiguous (";
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        problem += std::string(i > 0 ? ", " : "") + "--" + matches[i]->longName;
+    }
+    problem += ")";
+    return nullptr;
+}
+
+const OptionDef* FindShort(char letter) {
+    for (const OptionDef& def : kOptions) {
+        if (def.shortName != 0 && def.shortName == letter) {
+            return &def;
+        }
+    }
+    return nullptr;
+}
+
+std::string Apply(const OptionDef& def, const std::string& value, Options& options) {
+    switch (def.id) {
+        case Id::Help:
+            options.help = true;
+            break;
+        case Id::Version:
+            options.version = true;
+            break;
+        case Id::Quiet:
+            options.quiet = true;
+            break;
+        case Id::Recursive:
+            options.recursive = true;
+            break;
+        case Id::Grow:
+            options.grow = 1;
+            break;
+        case Id::NoGrow:
+            options.grow = 0;
+            break;
+        case Id::Level:
+            if (!ParseLevel(value, options.level)) {
+                return "unknown level '" + QuoteName(value) +
+                       "' (confidential, secret or topsecret)";
+            }
+            options.levelGiven = true;
+            break;
+        case Id::DoubleSpace:
+            if (value.size() > kMaxDriveList) {
+                return "--doublespace takes at most 20 drive letters";
+            }
+            options.drives = value;
+            options.drivesGiven = true;
+            break;
+    }
+    return std::string();
+}
+
 }  // namespace
 
 std::string ParseOptions(const std::vector<std::string>& args, Options& options) {
@@ -39,61 +140,65 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& options)
             continue;
         }
 
-        // "--name value" or "--name=value" for the two options with a value.
-        std::string name = arg;
+        if (arg[1] != '-') {
+            // One or more short options, bundled: -q, -qr.
+            for (std::size_t k = 1; k < arg.size(); ++k) {
+                const OptionDef* def = FindShort(arg[k]);
+                if (def == nullptr) {
+                    return "unknown option -" + QuoteName(std::string(1, arg[k]));
+                }
+                std::string problem = Apply(*def, std::string(), options);
+                if (!problem.empty()) {
+                    return problem;
+                }
+            }
+            continue;
+        }
+
+        // "--name", "--name value" or "--name=value".
+        std::string name = arg.substr(2);
         std::string value;
         bool hasValue = false;
-        if (arg.rfind("--", 0) == 0) {
-            const auto equals = arg.find('=');
-            if (equals != std::string::npos) {
-                name = arg.substr(0, equals);
-                value = arg.substr(equals + 1);
-                hasValue = true;
-            }
+        const auto equals = name.find('=');
+        if (equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+            hasValue = true;
         }
-        const bool takesValue = name == "--level" || name == "--doublespace";
-        if (!takesValue && hasValue) {
-            return "option " + name + " takes no value";
+        std::string problem;
+        const OptionDef* def = FindLong(name, problem);
+        if (def == nullptr) {
+            return problem;
         }
-        if (takesValue && !hasValue) {
+        const std::string shown = std::string("--") + def->longName;
+        if (!def->takesValue && hasValue) {
+            return "option " + shown + " takes no value";
+        }
+        if (def->takesValue && !hasValue) {
             if (i + 1 >= args.size()) {
-                return "option " + name + " needs a value";
+                return "option " + shown + " needs a value";
             }
             value = args[++i];
         }
-
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-        } else if (name == "--quiet" || name == "-q") {
-            options.quiet = true;
-        } else if (name == "--grow") {
-            options.grow = 1;
-        } else if (name == "--no-grow") {
-            options.grow = 0;
-        } else if (name == "--level") {
-            if (!ParseLevel(value, options.level)) {
-                return "unknown level '" + value + "' (confidential, secret or topsecret)";
-            }
-            options.levelGiven = true;
-        } else if (name == "--doublespace") {
-            if (value.size() > kMaxDriveList) {
-                return "--doublespace takes at most 20 drive letters";
-            }
-            options.drives = value;
-            options.drivesGiven = true;
-        } else {
-            return "unknown option " + name;
+        problem = Apply(*def, value, options);
+        if (!problem.empty()) {
+            return problem;
         }
     }
-    if (!options.help && options.files.empty()) {
+    if (!options.help && !options.version && options.files.empty()) {
         return "no file named";
     }
     return std::string();
 }
 
+std::string VersionText() {
+    return "tirvane-wipe (Tirvane) " TIRVANE_VERSION "\n";
+}
+
 std::string HelpText() {
     return
         "Usage: tirvane-wipe [options] FILE...\n"
+        "       tirvane-wipe -r [options] DIRECTORY...\n"
         "\n"
         "Wipes each FILE the way Tirvane's File > Delete does after its\n"
         "confirmation, with the settings of the section \"Tirvane For Win 3.1\"\n"
@@ -118,23 +223,41 @@ std::string HelpText() {
         "                       drives whose allocation unit counts as 512 bytes\n"
         "                       (DoubleSpaceDrives, at most 20 characters); an\n"
         "                       empty list means 512 bytes on every drive\n"
-        "  -q, --quiet          no notice that Confidential does not overwrite\n"
+        "  -r, --recursive      wipe every file under each named DIRECTORY, remove\n"
+        "                       the links found there (never what they point to)\n"
+        "                       and each directory once it is empty; stay on the\n"
+        "                       directory's file system\n"
+        "  -q, --quiet          no notices (Confidential does not overwrite; the\n"
+        "                       file system may keep the old blocks) and no\n"
+        "                       progress line\n"
         "  -h, --help           this text\n"
+        "  --version            the version\n"
         "  --                   every argument after it is a file\n"
+        "Short options can be bundled (-qr); a long option can be shortened to\n"
+        "any beginning that names it alone (--lev secret).\n"
         "\n"
         "FILE is a path on this machine, relative ones taken from the current\n"
         "directory. The wipe sees it as a DOS path: drive C: is the root\n"
         "directory /, so /home/ann/letter.txt is C:\\home\\ann\\letter.txt. A path\n"
         "that has no DOS form (longer than 109 characters, or a name holding a\n"
-        "backslash or a colon) is reported and left untouched. Problems with a\n"
-        "file (missing, read-only, not a regular file) are reported on standard\n"
-        "error as \"File NOT Deleted: PATH\".\n"
+        "backslash or a colon) is reported and left untouched. Each file that is\n"
+        "left gets one line on standard error naming the cause, such as\n"
+        "  tirvane-wipe: C:\\home\\ann\\a.txt: not deleted: read-only\n"
+        "Names with control characters are shown quoted, as $'...'.\n"
         "\n"
-        "Exit status: 0 when every file is gone, 1 when any file is left,\n"
+        "On a terminal, a file that takes longer than a second shows a progress\n"
+        "line on standard error. Before it overwrites, the program tells once per\n"
+        "file system when the old blocks may stay on the disk: copy-on-write or\n"
+        "log-structured file systems (btrfs, ZFS, bcachefs, F2FS, NILFS),\n"
+        "network, FUSE and overlay file systems, and blocks shared with another\n"
+        "file (reflinked copies).\n"
+        "\n"
+        "Exit status: 0 when every file is gone, 1 when anything is left,\n"
         "2 for bad usage (then nothing is touched).\n"
         "\n"
         "Overwriting in place cannot reach copies that the file system, its\n"
-        "snapshots, backups or an SSD keep elsewhere; see the README.\n";
+        "snapshots, backups or an SSD keep elsewhere; see the README and\n"
+        "tirvane-wipe(1).\n";
 }
 
 }  // namespace companion

@@ -11,7 +11,9 @@ constexpr std::size_t kMaxDriveList = 20;
 
 struct Options {
     bool help = false;
+    bool version = false;
     bool quiet = false;
+    bool recursive = false;
     bool levelGiven = false;
     short level = 0;  // Confidential, Secret or TopSecret
     int grow = -1;    // -1 as in the settings file, else 0 or 1
@@ -20,11 +22,15 @@ struct Options {
     std::vector<std::string> files;
 };
 
-// Parses the arguments that follow the program name. Returns an empty text
-// on success, else what is wrong (one line).
+// Parses the arguments that follow the program name, as GNU tools take
+// them: short options may be bundled (-qr), a long option may be shortened
+// to any prefix that names it alone (--lev), a value follows its long
+// option as the next argument or after '=', and "--" ends the options.
+// Returns an empty text on success, else what is wrong (one line).
 std::string ParseOptions(const std::vector<std::string>& args, Options& options);
 
-// The text of --help.
+// The text of --help and of --version.
 std::string HelpText();
+std::string VersionText();
 
 }  // namespace companion

@@ -21,6 +21,12 @@ void FailWritesAfter(int okWrites);
 // The allocation information that DosGetAllocInfo reports for a drive
 // (sectorsPerCluster 0 switches the override off).
 void SetAllocInfo(char letter, int sectorsPerCluster, int bytesPerSector);
+// ExamineOverwriteReach reports every file as lying on a file system of
+// this type ("btrfs", "nfs", "fuse", "overlay", ...; "" for the real one).
+void PretendFileSystemType(const std::string& typeName);
+// Runs `action` with the host path of each entry that WipeTree is about to
+// look at (nullptr to switch off); the action may change the tree.
+void BeforeTreeEntry(std::function<void(const std::string& hostPath)> action);
 // Number of handles from OpenFile still open.
 int OpenHandles();
 // Number of times _lclose committed data to the device.

@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build qt6-base-dev libgl-dev)
 if [ "${1:-}" = "test" ]; then
-  packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick openbox desktop-file-utils)
+  packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick man-db groff-base btrfs-progs
+             openbox desktop-file-utils)
 fi
 
 missing=()

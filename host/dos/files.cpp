@@ -76,6 +76,17 @@ WORD DosError(int err) {
     }
 }
 
+// The host's words for an entry that is not a regular file.
+const char* KindRefusal(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "is a directory";
+    }
+    if (S_ISLNK(mode)) {
+        return "is a symbolic link";
+    }
+    return "not a regular file";
+}
+
 // May this user delete the entry from its directory? Write and search
 // permission on the directory, and in a sticky directory ownership of the
 // file or of the directory.
@@ -115,11 +126,13 @@ int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& e
     struct stat before;
     if (lstat(hostPath.c_str(), &before) != 0) {
         if (errno != ENOENT || !request.create) {
+            core::RecordError(errno);
             error = DosError(errno);
             return -1;
         }
         int fd = open(hostPath.c_str(), flags | O_CREAT | O_EXCL, 0666);
         if (fd < 0) {
+            core::RecordError(errno);
             error = DosError(errno);
             return -1;
         }
@@ -132,22 +145,26 @@ int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& e
         return fd;
     }
     if (!S_ISREG(before.st_mode)) {
+        core::RecordRefusal(KindRefusal(before.st_mode));
         error = kErrAccessDenied;
         return -1;
     }
     // Read-only as DOS sees it: no write permission bit at all. Root would
     // be let through by the system, DOS would not.
     if (WantsWrite(request) && (before.st_mode & 0222) == 0) {
+        core::RecordRefusal("read-only");
         error = kErrAccessDenied;
         return -1;
     }
     // A file longer than a handle's positions can tell is never opened for
     // writing: nobody could write over all of it.
     if (WantsWrite(request) && before.st_size > INT32_MAX) {
+        core::RecordRefusal("larger than 2 GiB");
         error = kErrAccessDenied;
         return -1;
     }
     if (request.deletable && !Deletable(hostPath, before)) {
+        core::RecordError(EACCES);
         error = kErrAccessDenied;
         return -1;
     }
@@ -155,6 +172,7 @@ int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& e
     // the open; the fstat below refuses it.
     int fd = open(hostPath.c_str(), flags | O_NONBLOCK);
     if (fd < 0) {
+        core::RecordError(errno);
         error = errno == ELOOP ? kErrAccessDenied : DosError(errno);
         return -1;
     }
@@ -165,6 +183,7 @@ int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& e
                   ((after.st_mode & 0222) == 0 || after.st_size > INT32_MAX));
     int fl = fcntl(fd, F_GETFL);
     if (!same || fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        core::RecordRefusal("changed while being opened");
         close(fd);
         error = kErrAccessDenied;
         return -1;
@@ -175,6 +194,7 @@ int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& e
             r = ftruncate(fd, 0);
         } while (r != 0 && errno == EINTR);
         if (r != 0) {
+            core::RecordError(errno);
             error = DosError(errno);
             close(fd);
             return -1;
@@ -243,6 +263,7 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
     CopyCut(of->szPathName, sizeof of->szPathName,
             ok ? resolved.dosPath.c_str() : (path != nullptr ? path : ""));
     if (!ok) {
+        core::RecordRefusal("no such drive or path");
         bool badDrive = path != nullptr && std::strlen(path) >= 2 && path[1] == ':' &&
                         std::strlen(path) <= static_cast<std::size_t>(kMaxDosPath);
         of->nErrCode = badDrive ? kErrInvalidDrive : kErrPathNotFound;
@@ -260,14 +281,17 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
     if ((style & OF_DELETE) != 0) {
         struct stat st;
         if (lstat(host.c_str(), &st) != 0) {
+            core::RecordError(errno);
             of->nErrCode = DosError(errno);
             return HFILE_ERROR;
         }
         if (!S_ISREG(st.st_mode)) {
+            core::RecordRefusal(KindRefusal(st.st_mode));
             of->nErrCode = kErrAccessDenied;
             return HFILE_ERROR;
         }
         if (unlink(host.c_str()) != 0) {
+            core::RecordError(errno);
             of->nErrCode = DosError(errno);
             return HFILE_ERROR;
         }
@@ -302,6 +326,7 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
     }
     HFILE handle = Register(fd, false);
     if (handle == HFILE_ERROR) {
+        core::RecordError(EMFILE);
         close(fd);
         of->nErrCode = kErrTooManyOpen;
     }
@@ -323,6 +348,7 @@ int _lread(HFILE file, void* buffer, UINT count) {
                 continue;
             }
             // A short count means the end of the file; a failure is none.
+            core::RecordError(errno);
             return -1;
         }
         if (n == 0) {
@@ -339,6 +365,7 @@ int _lwrite(HFILE file, const void* buffer, UINT count) {
         return -1;
     }
     if (g_writesLeft == 0) {
+        core::RecordError(EIO);
         return -1;
     }
     if (count == 0) {
@@ -360,6 +387,7 @@ int _lwrite(HFILE file, const void* buffer, UINT count) {
             if (errno == EINTR) {
                 continue;
             }
+            core::RecordError(errno);
             return done > 0 ? static_cast<int>(done) : -1;
         }
         done += static_cast<std::size_t>(n);
@@ -367,6 +395,7 @@ int _lwrite(HFILE file, const void* buffer, UINT count) {
     if (g_writesLeft > 0) {
         --g_writesLeft;
     }
+    core::NoteWrite(file);
     return static_cast<int>(done);
 }
 
@@ -391,6 +420,7 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
     }
     off_t at = lseek(h->fd, offset, whence);
     if (at < 0 || at > INT32_MAX) {
+        core::RecordError(at < 0 ? errno : EOVERFLOW);
         return -1;
     }
     return static_cast<LONG>(at);
@@ -408,9 +438,12 @@ HFILE _lclose(HFILE file) {
         ok = Commit(h.fd);
         if (ok) {
             ++g_commits;
+        } else {
+            core::RecordError(errno);
         }
     }
     if (close(h.fd) != 0 && errno != EINTR) {
+        core::RecordError(errno);
         ok = false;
     }
     return ok ? 0 : HFILE_ERROR;
@@ -496,6 +529,9 @@ int DosChangeSize(HFILE file, LONG length) {
     do {
         r = ftruncate(h->fd, length);
     } while (r != 0 && errno == EINTR);
+    if (r != 0) {
+        core::RecordError(errno);
+    }
     return r == 0 ? 0 : -1;
 }
 

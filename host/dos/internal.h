@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/types.h"
+
 namespace host::core {
 
 // A DOS path resolved against the drive table.
@@ -27,6 +29,9 @@ char CurrentDrive();
 // error number, or the host's own words for a refusal.
 void RecordError(int err);
 void RecordRefusal(const char* text);
+
+// Tells the hook of WatchWrites, if any, of a write through the handle.
+void NoteWrite(HFILE file);
 
 }  // namespace host::core
 

@@ -1,98 +1,17 @@
 // tirvane-wipe, run as a separate program on real files.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "support/testsupport.h"
+#include "companion/run_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using testsupport::Exists;
-using testsupport::MakeDir;
-using testsupport::ReadFile;
-using testsupport::TempDir;
-using testsupport::WriteFile;
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-const char kNotice[] = "files are deleted without being overwritten";
-
-class CompanionTest : public ::testing::Test {
-protected:
-    // Runs tirvane-wipe with the arguments, in directory `cwd` (default: the
-    // files directory), with XDG_CONFIG_HOME pointing at `config`.
-    Result Wipe(const std::vector<std::string>& args, const std::string& cwd = "") {
-        const std::string outPath = logs / "out";
-        const std::string errPath = logs / "err";
-        Result run;
-        const pid_t child = fork();
-        if (child == 0) {
-            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-                chdir(cwd.empty() ? files.path().c_str() : cwd.c_str()) != 0) {
-                _exit(127);
-            }
-            setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(TIRVANE_WIPE_PATH));
-            for (const std::string& arg : args) {
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            }
-            argv.push_back(nullptr);
-            execv(TIRVANE_WIPE_PATH, argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadFile(outPath);
-        run.err = ReadFile(errPath);
-        return run;
-    }
-
-    void WriteIni(const std::string& section) {
-        MakeDir(config / "tirvane");
-        WriteFile(config / "tirvane/tirvane.ini", "[Tirvane For Win 3.1]\n" + section);
-    }
-
-    // A file of `size` bytes 'x' in the files directory, with a second hard
-    // link in `links`, through which its last contents stay readable after
-    // the wipe has removed the name.
-    std::string MakeWatched(const std::string& name, std::size_t size) {
-        const std::string path = files / name;
-        WriteFile(path, std::string(size, 'x'));
-        EXPECT_EQ(link(path.c_str(), (links / name).c_str()), 0);
-        return path;
-    }
-    std::string Remains(const std::string& name) const { return ReadFile(links / name); }
-
-    static std::vector<std::string> Entries(const std::string& dir) {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
-
-    TempDir files;
-    TempDir links;
-    TempDir config;
-    TempDir logs;
-};
+using namespace companiontest;
 
 // ---- Usage ----------------------------------------------------------------
 
@@ -249,25 +168,58 @@ TEST_F(CompanionTest, NoSettingsFileIsCreated) {
 
 // ---- Files left -----------------------------------------------------------------
 
-TEST_F(CompanionTest, FileThatCannotBeWipedIsReportedAndLeft) {
+TEST_F(CompanionTest, FileThatCannotBeWipedIsReportedOnceWithItsCause) {
     WriteFile(files / "readonly.txt", "secret text");
     chmod((files / "readonly.txt").c_str(), 0444);
     MakeDir(files / "folder");
     WriteFile(files / "target.txt", "target");
     ASSERT_EQ(symlink((files / "target.txt").c_str(), (files / "link.txt").c_str()), 0);
+    ASSERT_EQ(mkfifo((files / "pipe").c_str(), 0600), 0);
 
-    for (const char* name : {"missing.txt", "readonly.txt", "folder", "link.txt"}) {
-        SCOPED_TRACE(name);
-        WriteFile(files / "good.txt", "good");
-        const Result run = Wipe({"-q", "good.txt", name});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("File NOT Deleted"), std::string::npos) << run.err;
-        EXPECT_FALSE(Exists(files / "good.txt"));  // the other file is still wiped
+    const struct {
+        const char* name;
+        const char* cause;
+    } cases[] = {
+        {"missing.txt", "not deleted: No such file or directory"},
+        {"readonly.txt", "not deleted: read-only"},
+        {"folder", "not deleted: is a directory"},
+        {"link.txt", "not deleted: is a symbolic link"},
+        {"pipe", "not deleted: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* level : {"confidential", "secret", "topsecret"}) {
+            SCOPED_TRACE(level);
+            WriteFile(files / "good.txt", "good");
+            const Result run = Wipe({"-q", "--level", level, "good.txt", c.name});
+            EXPECT_EQ(run.status, 1);
+            // One line for the file left, nothing else.
+            EXPECT_EQ(run.err, "tirvane-wipe: " + Dos(files / c.name) + ": " + c.cause + "\n");
+            EXPECT_FALSE(Exists(files / "good.txt"));  // the other file is still wiped
+        }
     }
     EXPECT_EQ(ReadFile(files / "readonly.txt"), "secret text");
     EXPECT_EQ(ReadFile(files / "target.txt"), "target");
     EXPECT_TRUE(fs::is_directory(files / "folder"));
     EXPECT_TRUE(fs::is_symlink(files / "link.txt"));
+}
+
+TEST_F(CompanionTest, DirectoryThatForbidsRemovalIsReportedAsPermissionDenied) {
+    // As root the directory's permissions do not count: run as nobody.
+    if (getuid() == 0) {
+        runAs = 65534;
+        chmod(files.path().c_str(), 0755);
+        chmod(logs.path().c_str(), 0755);
+    }
+    MakeDir(files / "locked");
+    WriteFile(files / "locked/kept.txt", "kept");
+    chmod((files / "locked/kept.txt").c_str(), 0666);
+    chmod((files / "locked").c_str(), 0555);
+    const Result run = Wipe({"--level", "secret", "locked/kept.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tirvane-wipe: " + Dos(files / "locked/kept.txt") +
+                           ": not deleted: Permission denied\n");
+    EXPECT_EQ(ReadFile(files / "locked/kept.txt"), "kept");
 }
 
 TEST_F(CompanionTest, PathWithoutADosFormIsReportedAndLeftUntouched) {

@@ -37,6 +37,13 @@ TEST(CompanionOptions, AcceptedCommandLines) {
         {{"-q", "a"}, false, 0, -1, false, "", true, {"a"}},
         {{"--quiet", "-", "a"}, false, 0, -1, false, "", true, {"-", "a"}},
         {{"--", "--grow", "-q"}, false, 0, -1, false, "", false, {"--grow", "-q"}},
+        // Long options shortened to a beginning that names one alone.
+        {{"--lev", "secret", "a"}, true, 1, -1, false, "", false, {"a"}},
+        {{"--l=topsecret", "a"}, true, 2, -1, false, "", false, {"a"}},
+        {{"--gr", "a"}, false, 0, 1, false, "", false, {"a"}},
+        {{"--no", "a"}, false, 0, 0, false, "", false, {"a"}},
+        {{"--quie", "--d", "cd", "a"}, false, 0, -1, true, "cd", true, {"a"}},
+        {{"a", "--", "--lev"}, false, 0, -1, false, "", false, {"a", "--lev"}},
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -66,6 +73,14 @@ TEST(CompanionOptions, RefusedCommandLines) {
         {"--grow=1", "a"},
         {"--Grow", "a"},
         {"-g", "a"},
+        {"-qg", "a"},       // every letter of a bundle must be an option
+        {"-q-", "a"},
+        {"--levels", "a"},  // longer than the option is no prefix of it
+        {"--x", "a"},
+        {"--=secret", "a"},
+        {"--rec=yes", "a"},
+        {"--vers=2"},
+        {"-r"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -75,10 +90,62 @@ TEST(CompanionOptions, RefusedCommandLines) {
 }
 
 TEST(CompanionOptions, HelpNeedsNoFile) {
-    for (const char* flag : {"--help", "-h"}) {
+    for (const char* flag : {"--help", "-h", "--he", "-qh"}) {
         Options options;
         EXPECT_EQ(ParseOptions({flag}, options), "");
         EXPECT_TRUE(options.help);
+    }
+}
+
+TEST(CompanionOptions, VersionNeedsNoFile) {
+    for (const char* flag : {"--version", "--v"}) {
+        Options options;
+        EXPECT_EQ(ParseOptions({flag}, options), "");
+        EXPECT_TRUE(options.version);
+        EXPECT_FALSE(options.help);
+    }
+    EXPECT_EQ(companion::VersionText(), "tirvane-wipe (Tirvane) " TIRVANE_VERSION "\n");
+}
+
+TEST(CompanionOptions, BundledShortOptions) {
+    const struct {
+        std::vector<std::string> args;
+        bool quiet;
+        bool recursive;
+    } cases[] = {
+        {{"-qr", "d"}, true, true},
+        {{"-rq", "d"}, true, true},
+        {{"-r", "-q", "d"}, true, true},
+        {{"--rec", "d"}, false, true},
+        {{"-rrr", "d"}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Options options;
+        EXPECT_EQ(ParseOptions(c.args, options), "");
+        EXPECT_EQ(options.quiet, c.quiet);
+        EXPECT_EQ(options.recursive, c.recursive);
+        EXPECT_EQ(options.files, std::vector<std::string>{"d"});
+    }
+}
+
+TEST(CompanionOptions, ProblemsNameTheOptionQuoted) {
+    const struct {
+        std::vector<std::string> args;
+        std::string problem;
+    } cases[] = {
+        {{"--bogus", "a"}, "unknown option --bogus"},
+        {{"-qx", "a"}, "unknown option -x"},
+        {{"--le\x1b[2J", "a"}, "unknown option --$'le\\033[2J'"},
+        {{"--grow=1", "a"}, "option --grow takes no value"},
+        {{"--lev"}, "option --level needs a value"},
+        {{"--level", "top\nsecret", "a"},
+         "unknown level '$'top\\nsecret'' (confidential, secret or topsecret)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Options options;
+        EXPECT_EQ(ParseOptions(c.args, options), c.problem);
     }
 }
 

@@ -337,6 +337,7 @@ struct RefusedCase {
     const char* path;
     const char* hostFile;
     void (*arrange)(const std::string& hostPath);
+    const char* cause;  // WipeCause, for callers that word it themselves
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
@@ -344,14 +345,16 @@ void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 class WipeRefused : public Wipe, public ::testing::WithParamInterface<RefusedCase> {};
 
 const RefusedCase kRefusedCases[] = {
-    {"Missing", "C:\\DOCS\\NOSUCH.TXT", "DOCS/NOSUCH.TXT", [](const std::string&) {}},
+    {"Missing", "C:\\DOCS\\NOSUCH.TXT", "DOCS/NOSUCH.TXT", [](const std::string&) {},
+     "No such file or directory"},
     {"ReadOnly", "C:\\DOCS\\LETTER.TXT", "DOCS/LETTER.TXT",
      [](const std::string& hostPath) {
          testsupport::WriteFile(hostPath, "keep me");
          chmod(hostPath.c_str(), 0444);
-     }},
+     },
+     "read-only"},
     {"Directory", "C:\\DOCS\\LETTER.TXT", "DOCS/LETTER.TXT",
-     [](const std::string& hostPath) { testsupport::MakeDir(hostPath); }},
+     [](const std::string& hostPath) { testsupport::MakeDir(hostPath); }, "is a directory"},
 };
 
 TEST_P(WipeRefused, BeepAndFileNotDeletedBoxLeaveTheEntryAlone) {
@@ -381,6 +384,8 @@ TEST_P(WipeRefused, BeepAndFileNotDeletedBoxLeaveTheEntryAlone) {
         EXPECT_EQ(gBeepsDuringBox, std::vector<host::UINT>{0}) << "the beep comes first";
         EXPECT_EQ(gCursorsDuringBox, (std::vector<host::UINT>{host::IDC_WAIT, host::IDC_ARROW}));
         EXPECT_EQ(ui.cursors.back(), host::IDC_ARROW);
+        EXPECT_EQ(WipeOutcome, WipeNotOpened);
+        EXPECT_STREQ(WipeCause, c.cause);
     }
     EXPECT_EQ(ClockCalls(), 0) << "nothing was drawn for a refused file";
     struct stat after {};
@@ -426,6 +431,7 @@ TEST_F(Wipe, AllocationFailureBoxLeavesTheFileAsItWas) {
         EXPECT_EQ(ui.cursors, (std::vector<host::UINT>{host::IDC_WAIT, host::IDC_ARROW}));
         EXPECT_EQ(ReadFile(OnC("DOCS/LETTER.TXT")), OriginalContents(1000));
         EXPECT_EQ(Listing(OnC("DOCS")), std::vector<std::string>{"LETTER.TXT"});
+        EXPECT_EQ(WipeOutcome, WipeNoMemory);
     }
     EXPECT_EQ(ClockCalls(), 0);
     EXPECT_EQ(host::testing::Commits(), commitsBefore);
@@ -454,6 +460,15 @@ TEST_F(Wipe, FailedWriteEndsTheOverwriteAndKeepsTheFile) {
     EXPECT_EQ(ui.boxes[0].caption, "File NOT Deleted");
     EXPECT_EQ(ui.boxes[0].type, 0x20u);
     EXPECT_EQ(ui.beeps.size(), 1u);
+    EXPECT_EQ(WipeOutcome, WipeNotOverwritten);
+    EXPECT_STREQ(WipeCause, "Input/output error");
+
+    // The next wipe that ends well says so, without a cause.
+    host::testing::FailWritesAfter(-1);
+    Delete("C:\\F.TXT", Secret, 0);
+    EXPECT_FALSE(Exists(OnC("F.TXT")));
+    EXPECT_EQ(WipeOutcome, WipeGone);
+    EXPECT_STREQ(WipeCause, "");
 }
 
 // The delete fails after the overwrite (here the file's name has come to
@@ -507,6 +522,8 @@ TEST_P(WipeDeleteFails, BeepAndBoxNameTheFileThatStays) {
     EXPECT_EQ(gCursorsDuringBox.back(), host::IDC_ARROW);
     EXPECT_EQ(ui.cursors.back(), host::IDC_ARROW);
     EXPECT_TRUE(fs::is_directory(workHost));
+    EXPECT_EQ(WipeOutcome, WipeNotRemoved);
+    EXPECT_STREQ(WipeCause, "is a directory");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WipeDeleteFails, ::testing::ValuesIn(kDeleteFailCases),

@@ -1,0 +1,300 @@
+// Wiping a directory tree. Each directory is held open while its entries are
+// handled, and every entry is looked at, entered or removed relative to the
+// directory that holds it, never by its full name: a directory swapped for a
+// link during the walk is then met as a link (and removed as one), and the
+// directory being walked stays the one that was entered, wherever it has
+// been moved. Files are wiped through a DOS path that reaches them through
+// the held directory (/proc/self/fd/N/name), so the wipe cannot be led
+// elsewhere either.
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/drives.h"
+#include "host/testing.h"
+#include "host/walk.h"
+
+namespace host {
+namespace {
+
+std::function<void(const std::string&)>& BeforeEntry() {
+    static std::function<void(const std::string&)> action;
+    return action;
+}
+
+const char* KindWords(mode_t mode) {
+    if (S_ISFIFO(mode)) {
+        return "is a FIFO; left as it is";
+    }
+    if (S_ISSOCK(mode)) {
+        return "is a socket; left as it is";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "is a device; left as it is";
+    }
+    return "not a regular file; left as it is";
+}
+
+const char kNoDosForm[] = "cannot be named as a DOS path; left untouched";
+
+bool SameEntry(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+    return dir.size() > 0 && dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+bool HasDosForm(const std::string& hostPath) {
+    char dos[kMaxDosPath + 1];
+    return DosPathFromHost(hostPath, dos, sizeof dos);
+}
+
+class Walker {
+public:
+    Walker(TreeVisitor& visitor, dev_t device) : visitor_(visitor), device_(device) {}
+
+    // Handles every entry of the open directory `dir` (named `path`).
+    // Returns whether all of them are gone.
+    bool Empty(int dir, const std::string& path) {
+        std::vector<std::string> names;
+        if (!ReadNames(dir, names)) {
+            visitor_.Left(path, std::string("cannot be read: ") + std::strerror(errno));
+            return false;
+        }
+        bool allGone = true;
+        for (const std::string& name : names) {
+            if (!Entry(dir, path, name)) {
+                allGone = false;
+            }
+        }
+        return allGone;
+    }
+
+    // Removes the directory `name` of `parent` once emptied, when it is
+    // still the one that was walked.
+    bool RemoveDirectory(int parent, const std::string& name, const struct stat& walked,
+                         const std::string& path) {
+        struct stat now;
+        if (fstatat(parent, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(now.st_mode) || !SameEntry(now, walked)) {
+            visitor_.Left(path, "changed during the walk; not removed");
+            return false;
+        }
+        if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) {
+            visitor_.Left(path, std::string("not removed: ") + std::strerror(errno));
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static bool ReadNames(int dir, std::vector<std::string>& names) {
+        int copy = dup(dir);
+        if (copy < 0) {
+            return false;
+        }
+        DIR* stream = fdopendir(copy);
+        if (stream == nullptr) {
+            int saved = errno;
+            close(copy);
+            errno = saved;
+            return false;
+        }
+        rewinddir(stream);
+        errno = 0;
+        while (struct dirent* entry = readdir(stream)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                names.push_back(entry->d_name);
+            }
+        }
+        int saved = errno;
+        closedir(stream);
+        errno = saved;
+        std::sort(names.begin(), names.end());
+        return saved == 0;
+    }
+
+    // The DOS path through which the wipe reaches `name` in the held
+    // directory; "" when there is none.
+    static std::string ReachablePath(int dir, const std::string& dirPath,
+                                     const std::string& name) {
+        char dos[kMaxDosPath + 1];
+        std::string held = "/proc/self/fd/" + std::to_string(dir);
+        struct stat viaProc;
+        struct stat direct;
+        if (fstat(dir, &direct) != 0) {
+            return std::string();
+        }
+        if (stat(held.c_str(), &viaProc) == 0 && SameEntry(viaProc, direct) &&
+            DosPathFromHost(held + "/" + name, dos, sizeof dos)) {
+            return dos;
+        }
+        // No /proc, or the name is too long for the detour: the directory's
+        // own name will do while it still leads to the held directory.
+        struct stat byName;
+        if (stat(dirPath.c_str(), &byName) == 0 && SameEntry(byName, direct) &&
+            DosPathFromHost(Join(dirPath, name), dos, sizeof dos)) {
+            return dos;
+        }
+        return std::string();
+    }
+
+    bool Entry(int dir, const std::string& dirPath, const std::string& name) {
+        const std::string path = Join(dirPath, name);
+        if (BeforeEntry()) {
+            BeforeEntry()(path);
+        }
+        struct stat st;
+        if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) {
+                return true;  // gone meanwhile
+            }
+            visitor_.Left(path, std::strerror(errno));
+            return false;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            // The link goes; what it points to is never looked at.
+            if (unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) {
+                visitor_.Left(path, std::string("link not removed: ") + std::strerror(errno));
+                return false;
+            }
+            return true;
+        }
+        if (S_ISREG(st.st_mode)) {
+            if (!HasDosForm(path)) {
+                visitor_.Left(path, kNoDosForm);
+                return false;
+            }
+            std::string dos = ReachablePath(dir, dirPath, name);
+            if (dos.empty()) {
+                visitor_.Left(path, "directory changed during the walk; left as it is");
+                return false;
+            }
+            return visitor_.WipeFound(path, dos);
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            visitor_.Left(path, KindWords(st.st_mode));
+            return false;
+        }
+        if (st.st_dev != device_) {
+            visitor_.Left(path, "on another file system; left as it is");
+            return false;
+        }
+        if (!HasDosForm(path)) {
+            visitor_.Left(path, kNoDosForm);
+            return false;
+        }
+        int sub = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) {
+            visitor_.Left(path, errno == ENOTDIR || errno == ELOOP
+                                    ? "changed during the walk; left as it is"
+                                    : std::string("cannot be entered: ") + std::strerror(errno));
+            return false;
+        }
+        struct stat entered;
+        if (fstat(sub, &entered) != 0 || !SameEntry(entered, st)) {
+            close(sub);
+            visitor_.Left(path, "changed during the walk; left as it is");
+            return false;
+        }
+        bool empty = Empty(sub, path);
+        close(sub);
+        return empty && RemoveDirectory(dir, name, st, path);
+    }
+
+    TreeVisitor& visitor_;
+    dev_t device_;
+};
+
+// Splits an absolute path into its parent and last name, without trailing
+// slashes.
+void SplitLast(std::string path, std::string& parent, std::string& name) {
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        parent = ".";
+        name = path;
+        return;
+    }
+    parent = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool IsDirectoryEntry(const std::string& hostPath) {
+    std::string path = hostPath;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool WipeTree(const std::string& hostPath, TreeVisitor& visitor) {
+    std::string parentPath;
+    std::string name;
+    SplitLast(hostPath, parentPath, name);
+    std::string path = parentPath == "/" ? "/" + name : Join(parentPath, name);
+    if (name.empty() || name == "." || name == "..") {
+        visitor.Left(hostPath, "refusing to remove '/', '.' or '..'");
+        return false;
+    }
+    if (!HasDosForm(path)) {
+        visitor.Left(path, kNoDosForm);
+        return false;
+    }
+    int parent = open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) {
+        visitor.Left(path, std::strerror(errno));
+        return false;
+    }
+    struct stat st;
+    if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        visitor.Left(path, std::strerror(errno));
+        close(parent);
+        return false;
+    }
+    int dir = -1;
+    struct stat entered;
+    if (S_ISDIR(st.st_mode)) {
+        dir = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (dir < 0 || fstat(dir, &entered) != 0 || !SameEntry(entered, st)) {
+        visitor.Left(path, dir < 0 && S_ISDIR(st.st_mode)
+                               ? std::string("cannot be entered: ") + std::strerror(errno)
+                               : std::string("not a directory"));
+        if (dir >= 0) {
+            close(dir);
+        }
+        close(parent);
+        return false;
+    }
+    Walker walker(visitor, st.st_dev);
+    bool empty = walker.Empty(dir, path);
+    close(dir);
+    bool gone = empty && walker.RemoveDirectory(parent, name, st, path);
+    close(parent);
+    return gone;
+}
+
+namespace testing {
+
+void BeforeTreeEntry(std::function<void(const std::string& hostPath)> action) {
+    BeforeEntry() = std::move(action);
+}
+
+}  // namespace testing
+}  // namespace host

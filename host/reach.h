@@ -1,0 +1,32 @@
+// Where an overwrite in place may not reach the blocks that held a file's
+// old contents: file systems that write elsewhere (copy-on-write,
+// log-structured), that keep the blocks out of reach (network, FUSE,
+// overlay), and blocks shared with another file (reflinked copies). For the
+// console companion; not for the program.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+enum class ReachKind {
+    InPlace,         // nothing known against an overwrite in place
+    CopyOnWrite,     // btrfs, ZFS, bcachefs
+    LogStructured,   // F2FS, NILFS
+    Network,         // NFS, SMB, Ceph, 9P, AFS and the like
+    Fuse,            // a file system in user space
+    Overlay,         // overlayfs: lower layers stay as they are
+};
+
+struct OverwriteReach {
+    unsigned long long fileSystem = 0;  // tells file systems apart
+    ReachKind kind = ReachKind::InPlace;
+    std::string typeName;  // "btrfs", "nfs", ...; "" for InPlace
+    bool shared = false;   // some of its blocks belong to another file too
+};
+
+// Looks at the regular file at hostPath (a link is not followed). False
+// when it cannot be looked at.
+bool ExamineOverwriteReach(const std::string& hostPath, OverwriteReach& out);
+
+}  // namespace host

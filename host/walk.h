@@ -1,0 +1,36 @@
+// Wiping a directory tree, as `rm -r` walks it: every directory is held
+// open while its entries are handled, each entry is looked at relative to
+// it without following links, and the walk never leaves the file system of
+// the top directory. A directory swapped for a link meanwhile sends nothing
+// elsewhere. For the console companion; not for the program.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// Whether the entry at hostPath is itself a directory (a link to one is
+// not).
+bool IsDirectoryEntry(const std::string& hostPath);
+
+class TreeVisitor {
+public:
+    virtual ~TreeVisitor() = default;
+    // A regular file found at hostPath. dosPath names the same file through
+    // the directory the walk holds open, so that it reaches this file even
+    // when a directory above is swapped meanwhile; "" when no DOS path can
+    // name it so. Returns whether the file is gone.
+    virtual bool WipeFound(const std::string& hostPath, const std::string& dosPath) = 0;
+    // An entry left where it is, and why, in words that follow its name
+    // ("is a FIFO; left as it is", "on another file system; left as it is",
+    // "cannot be named as a DOS path; left untouched", ...).
+    virtual void Left(const std::string& hostPath, const std::string& cause) = 0;
+};
+
+// Wipes every regular file under the directory at hostPath (absolute) by
+// the visitor, removes links found inside as links, and removes each
+// directory once it is empty, the top one last. Returns whether the
+// directory is gone.
+bool WipeTree(const std::string& hostPath, TreeVisitor& visitor);
+
+}  // namespace host

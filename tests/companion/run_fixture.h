@@ -1,0 +1,241 @@
+// Running tirvane-wipe on real files: as the built program, or through
+// companion::Run in a child of the test (where seams can be set), or with
+// standard error on a pseudo-terminal.
+#pragma once
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "companion/run.h"
+#include "host/drives.h"
+#include "host/reach.h"
+#include "support/testsupport.h"
+
+namespace companiontest {
+
+namespace fs = std::filesystem;
+using testsupport::Exists;
+using testsupport::MakeDir;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+const char kNotice[] = "files are deleted without being overwritten";
+
+class CompanionTest : public ::testing::Test {
+protected:
+    // Runs tirvane-wipe with the arguments, in directory `cwd` (default: the
+    // files directory), with XDG_CONFIG_HOME pointing at `config`.
+    Result Wipe(const std::vector<std::string>& args, const std::string& cwd = "") {
+        return RunChild(cwd, [&] {
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(TIRVANE_WIPE_PATH));
+            for (const std::string& arg : args) {
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            }
+            argv.push_back(nullptr);
+            execv(TIRVANE_WIPE_PATH, argv.data());
+            _exit(127);
+        });
+    }
+
+    // The same in a child of this process, through companion::Run, after
+    // `setup` (which may install seams) has run there.
+    Result WipeHere(const std::vector<std::string>& args, const std::function<void()>& setup,
+                    const std::string& cwd = "") {
+        return RunChild(cwd, [&] {
+            host::ResetDrives();
+            if (setup) {
+                setup();
+            }
+            _exit(companion::Run(args));
+        });
+    }
+
+    // The same on a terminal: standard error is a pseudo-terminal of
+    // `columns` columns; out is what the terminal received (its line
+    // discipline turns each "\n" into "\r\n").
+    Result WipeOnTerminal(const std::vector<std::string>& args,
+                          const std::function<void()>& setup, int columns = 100) {
+        struct winsize size {};
+        size.ws_row = 24;
+        size.ws_col = static_cast<unsigned short>(columns);
+        int master = -1;
+        const std::string outPath = logs / "out";
+        const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+        if (child == 0) {
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || dup2(out, 1) < 0 || chdir(files.path().c_str()) != 0) {
+                _exit(127);
+            }
+            setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+            host::ResetDrives();
+            if (setup) {
+                setup();
+            }
+            _exit(companion::Run(args));
+        }
+        Result run;
+        if (child < 0) {
+            ADD_FAILURE() << "forkpty failed";
+            return run;
+        }
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) {
+                run.err.append(buffer, static_cast<std::size_t>(n));
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break;  // EIO once the child has closed the terminal
+            }
+        }
+        close(master);
+        int status = 0;
+        waitpid(child, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadFile(outPath);
+        run.err = WithoutMachineNotes(run.err);
+        return run;
+    }
+
+    // Forks; the child gets the usual output files and environment and runs
+    // `body`, which must not return.
+    Result RunChild(const std::string& cwd, const std::function<void()>& body) {
+        const std::string outPath = logs / "out";
+        const std::string errPath = logs / "err";
+        Result run;
+        const pid_t child = fork();
+        if (child == 0) {
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+                chdir(cwd.empty() ? files.path().c_str() : cwd.c_str()) != 0) {
+                _exit(127);
+            }
+            setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+            if (runAs != 0 && getuid() == 0 &&
+                (setgid(runAs) != 0 || setuid(runAs) != 0)) {
+                _exit(126);
+            }
+            body();
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadFile(outPath);
+        run.err = WithoutMachineNotes(ReadFile(errPath));
+        return run;
+    }
+
+    // When the temporary directory itself lies on a file system that the
+    // companion warns about (an overlay in a container, say), its notes are
+    // taken out, unless the test asks for them.
+    std::string WithoutMachineNotes(const std::string& err) const {
+        if (keepNotes || !TempIsNoted()) {
+            return err;
+        }
+        std::string kept;
+        std::size_t at = 0;
+        while (at < err.size()) {
+            std::size_t end = err.find('\n', at);
+            end = end == std::string::npos ? err.size() : end + 1;
+            const std::string line = err.substr(at, end - at);
+            if (line.rfind("tirvane-wipe: note: ", 0) != 0) {
+                kept += line;
+            }
+            at = end;
+        }
+        return kept;
+    }
+
+    bool TempIsNoted() const {
+        const std::string probe = files / ".probe";
+        WriteFile(probe, "probe");
+        host::OverwriteReach reach;
+        const bool noted = host::ExamineOverwriteReach(probe, reach) &&
+                           (reach.kind != host::ReachKind::InPlace || reach.shared);
+        unlink(probe.c_str());
+        return noted;
+    }
+
+    // The DOS path of a host path on drive C: (the root directory).
+    static std::string Dos(const std::string& hostPath) {
+        std::string dos = "C:" + hostPath;
+        for (char& c : dos) {
+            if (c == '/') {
+                c = '\\';
+            }
+        }
+        return dos;
+    }
+
+    // The lines of a text.
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) {
+                end = text.size();
+            }
+            lines.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        return lines;
+    }
+
+    void WriteIni(const std::string& section) {
+        MakeDir(config / "tirvane");
+        WriteFile(config / "tirvane/tirvane.ini", "[Tirvane For Win 3.1]\n" + section);
+    }
+
+    // A file of `size` bytes 'x' in the files directory, with a second hard
+    // link in `links`, through which its last contents stay readable after
+    // the wipe has removed the name.
+    std::string MakeWatched(const std::string& name, std::size_t size) {
+        const std::string path = files / name;
+        WriteFile(path, std::string(size, 'x'));
+        EXPECT_EQ(link(path.c_str(), (links / name).c_str()), 0);
+        return path;
+    }
+    std::string Remains(const std::string& name) const { return ReadFile(links / name); }
+
+    static std::vector<std::string> Entries(const std::string& dir) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    TempDir files;
+    TempDir links;
+    TempDir config;
+    TempDir logs;
+    bool keepNotes = false;  // see WithoutMachineNotes
+    unsigned runAs = 0;      // a user id to run as, when the tests run as root
+};
+
+
+}  // namespace companiontest
