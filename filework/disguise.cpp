@@ -10,8 +10,17 @@ using namespace host;
 // Scratch record of the name probe.
 static OFSTRUCT ProbeRecord;
 
+// The search for a free name ends after this many names (one per second of
+// the clock), so that names made ready in advance cannot hold it forever;
+// and after this many probes, for a clock that stands still.
+constexpr int kNameSearchNames = 4;
+constexpr long kNameSearchProbes = 1L << 20;
+
 bool DisguiseName(const char* drivePart, const char* dirPart, char* workPath) {
     char name[13];
+    char lastName[13] = "";
+    int names = 0;
+    long probes = 0;
     for (;;) {
         TagLstrcpy(workPath, drivePart, FILEWORK_TAG);
         TagLstrcat(workPath, dirPart, FILEWORK_TAG);
@@ -24,6 +33,15 @@ bool DisguiseName(const char* drivePart, const char* dirPart, char* workPath) {
         }
         name[8] = '.';
         name[12] = '\0';
+        if (lstrcmp(name, lastName) != 0) {
+            if (++names > kNameSearchNames) {
+                return false;  // the file keeps its name
+            }
+            TagLstrcpy(lastName, name, FILEWORK_TAG);
+        }
+        if (++probes > kNameSearchProbes) {
+            return false;
+        }
         TagLstrcat(workPath, name, FILEWORK_TAG);
 
         HFILE probe = OpenFile(workPath, &ProbeRecord, OF_READ);

@@ -123,11 +123,12 @@ static void WholeDirectoryPart(char* dir) {
 
 // Grows the file with zero bytes to the next whole unit above its length.
 // The unit is the cluster, never less than the sectors counted in 512-byte
-// pieces; the file is never cut.
-static void GrowToWholeUnits(HFILE file) {
+// pieces; the file is never cut. False when the file could not be grown:
+// its length was not to be had, or the size change failed.
+static bool GrowToWholeUnits(HFILE file) {
     LONG length = DosFileLength(file);
     if (length < 0) {
-        return;
+        return false;
     }
     LONG wholeUnits = length / static_cast<LONG>(AllocationUnit);
     std::int64_t unit = static_cast<std::int64_t>(AllocationSectors) * 512;
@@ -136,9 +137,9 @@ static void GrowToWholeUnits(HFILE file) {
     }
     std::int64_t newLength = (static_cast<std::int64_t>(wholeUnits) + 1) * unit;
     if (newLength <= length || newLength > 0x7FFFFFFF) {
-        return;
+        return false;
     }
-    DosChangeSize(file, static_cast<LONG>(newLength));
+    return DosChangeSize(file, static_cast<LONG>(newLength)) == 0;
 }
 
 // Fills one block from a slot of the pattern, the slot's text repeated end
@@ -165,7 +166,12 @@ static bool OverwriteFile(HFILE file) {
     if (block == nullptr) {
         return false;
     }
+    // From the very start, wherever the calls before left the position.
     bool complete = false;
+    if (_llseek(file, 0, 0) != 0) {
+        TagGlobalUnlock(BlockBuffer, FILEWORK_TAG);
+        return false;
+    }
     for (;;) {
         LONG position = _llseek(file, 0, 1);
         int count = _lread(file, block, kBlockSize);
@@ -198,14 +204,20 @@ void WipeFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDr
     ShowWaitCursor();
 
     // The file must exist and be open to writing before anything happens.
-    HFILE check = OpenFile(WipeTarget, &WipeOpenRecord, OF_READWRITE);
-    if (check == HFILE_ERROR) {
+    // A file to be overwritten must be this name's alone: no other name
+    // (which would lose its copy) and no other process that has it open
+    // (which would see it, or write on behind the overwrite). The check
+    // holds on to the file and its directory: every later step acts on
+    // them or stops.
+    bool overwrites = SecurityLevel == Secret || SecurityLevel == TopSecret;
+    UINT sharing = overwrites ? OF_SHARE_EXCLUSIVE : 0;
+    if (OpenFile(WipeTarget, &WipeOpenRecord, OF_READWRITE | OF_EXIST | sharing) ==
+        HFILE_ERROR) {
         NoteOutcome(WipeNotOpened);
         ReportNotDeleted(WipeTarget);
         ShowArrowCursor();
         return;
     }
-    _lclose(check);
 
     DosPathParts parts;
     DosSplitPath(WipeTarget, &parts);
@@ -239,15 +251,13 @@ void WipeFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDr
         TagLstrcpy(WorkPath, WipeTarget, FILEWORK_TAG);
     }
 
-    bool overwrites = SecurityLevel == Secret || SecurityLevel == TopSecret;
     bool overwritten = !overwrites;
-    HFILE file = OpenFile(WorkPath, &WipeOpenRecord, OF_READWRITE);
+    HFILE file = OpenFile(WorkPath, &WipeOpenRecord, OF_READWRITE | sharing);
     if (file != HFILE_ERROR) {
-        if (By512ByteSize != 0) {
-            GrowToWholeUnits(file);
-        }
+        // Slack that could not be added would stay unwritten.
+        bool grown = By512ByteSize == 0 || GrowToWholeUnits(file);
         if (overwrites) {
-            overwritten = OverwriteFile(file);
+            overwritten = grown && OverwriteFile(file);
         }
         // The close brings the writes to the disk; when it cannot, the old
         // contents may still be there.
@@ -256,7 +266,7 @@ void WipeFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDr
         }
     }
 
-    if (SecurityLevel == TopSecret) {
+    if (SecurityLevel == TopSecret && overwritten) {
         RestampFile(WorkPath);
     }
 

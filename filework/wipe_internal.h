@@ -20,7 +20,8 @@ void ReseedFromClock();
 
 // Name disguise: builds a free random name in the directory of WipeTarget,
 // writes its full path into workPath and renames the file to it. Returns
-// whether the rename succeeded.
+// whether the rename succeeded; false also when no free name was found
+// within a few seconds of the clock (nothing renamed).
 bool DisguiseName(const char* drivePart, const char* dirPart, char* workPath);
 // Replaces the file's date and time stamp with random ones.
 void RestampFile(const char* workPath);

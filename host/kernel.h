@@ -11,6 +11,7 @@ namespace host {
 constexpr UINT OF_READ = 0x0000;
 constexpr UINT OF_WRITE = 0x0001;
 constexpr UINT OF_READWRITE = 0x0002;
+constexpr UINT OF_SHARE_EXCLUSIVE = 0x0010;
 constexpr UINT OF_DELETE = 0x0200;
 constexpr UINT OF_EXIST = 0x4000;
 
@@ -26,8 +27,26 @@ struct OFSTRUCT {
 // OF_READWRITE for reading and writing (refused for a read-only file, and
 // for a file whose directory does not let this user delete it),
 // OF_EXIST opens and closes again, OF_DELETE deletes. Only regular files
-// count: links, directories, devices, FIFOs and sockets fail. Returns a
+// count: links, directories, devices, FIFOs and sockets fail, and so does a
+// name followed by a separator ("F.TXT\": not a directory). Returns a
 // handle (OF_EXIST, OF_DELETE: a non-negative value) or HFILE_ERROR.
+//
+// OF_SHARE_EXCLUSIVE with write access: the file may have no other name
+// (another link would keep, or lose, what is written here), and no other
+// process may have it open (error 32, "in use by another process"); while
+// the handle is open, other processes that open the file are held off, and
+// when one got in nonetheless the handle's close fails. Where the file
+// system cannot tell, the open goes on.
+//
+// OF_EXIST with write access checks a file for a change to come, and holds
+// on to what it found: the directory and the file itself. Until that file is
+// deleted or another file is checked, every call in that DOS directory acts
+// in the directory found (even when a name on the path now leads elsewhere),
+// each call that changes anything first makes sure that the path still
+// leads there, and a call on the held file (under its name, or the name
+// that DosRename gave it) makes sure that it is still the file found. When
+// one of them finds another directory or file, it and every later call on
+// the held directory fail ("changed during the wipe") and touch nothing.
 HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style);
 
 // Count read, fewer at the end of the file, or -1.

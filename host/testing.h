@@ -10,6 +10,13 @@
 
 namespace host::testing {
 
+// Empties every table the host keeps, as the program finds them at its
+// start: windows (closed), classes, menus, the message queue, handles, help,
+// drops, registered resources, drives, open files, memory blocks, the
+// installed Ui, the write hook and every seam below. Each test fixture calls it before and
+// after its test. The application object and its screen stay.
+void ResetHost();
+
 // The clock: seconds since 1970 UTC. nullptr restores the real clock.
 void SetClock(std::function<LONG()> clock);
 // The next n calls of GlobalAlloc (or HeapAllocate) fail.
@@ -31,6 +38,18 @@ void BeforeTreeEntry(std::function<void(const std::string& hostPath)> action);
 int OpenHandles();
 // Number of times _lclose committed data to the device.
 int Commits();
+
+// ---- File-system faults and races ----
+// What becomes of one file-system call of the host.
+struct FsCallFault {
+    int error = 0;         // nonzero: the call fails with this system error number
+    bool shorten = false;  // a read or a write moves fewer bytes than asked
+};
+// Runs `hook` before each file-system call that the host makes on a path,
+// a directory or an open file, with the call's number (counted from 0 since
+// the hook was set) and its name ("openat", "read", "renameat2", ...). The
+// hook may change the tree; its answer decides the call. nullptr removes it.
+void SetFsCallHook(std::function<FsCallFault(int number, const char* call)> hook);
 
 // ---- Windows and dialogs (Qt host) ----
 // The next n procedure-instance thunks (MakeProcInstance) fail.

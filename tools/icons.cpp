@@ -16,7 +16,7 @@
 #include <QPixmap>
 #include <QPolygonF>
 
-#include "host/gui/internal.h"
+#include "host/gui/app.h"
 #include "host/resource.h"
 #include "resources/resources.h"
 

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <functional>
 
+#include "host/dos/internal.h"
 #include "host/kernel.h"
 #include "host/testing.h"
 
@@ -37,6 +38,12 @@ void DosGetDate(DosDate* date) {
     date->month = static_cast<BYTE>(local.tm_mon + 1);
     date->day = static_cast<BYTE>(local.tm_mday);
 }
+
+namespace core {
+
+void ResetClock() { Clock() = nullptr; }
+
+}  // namespace core
 
 namespace testing {
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "host/bwcc.h"
+#include "host/dos/internal.h"
 #include "host/kernel.h"
 #include "host/ui.h"
 
@@ -56,6 +57,15 @@ Ui& CurrentUi() {
 }
 
 void InstallUi(Ui* ui) { g_installed = ui; }
+
+namespace core {
+
+void ResetConsole() {
+    g_installed = nullptr;
+    g_cursor = 0;
+}
+
+}  // namespace core
 
 int ConsoleUi::MessageBox(HWND, const char* text, const char* caption, UINT type) {
     std::string line = OneLine(caption) + ": " + OneLine(text) + "\n";

@@ -8,17 +8,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "host/dos/internal.h"
+#include "host/dos/sys.h"
 #include "host/drives.h"
 #include "host/kernel.h"
 #include "host/testing.h"
-
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
 
 namespace host {
 namespace {
@@ -32,30 +28,32 @@ struct AllocOverride {
 AllocOverride g_allocOverride[26];
 
 // Rename that never replaces an existing entry. 0, or -1 with errno set.
-int RenameNoReplace(const char* from, const char* to) {
-#ifdef SYS_renameat2
+int RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
     if (!g_forceRenameFallback) {
-        long r = syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-        if (r == 0) {
+        if (sys::RenameNoReplaceAt(fromDir, from, toDir, to) == 0) {
             return 0;
         }
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
             return -1;
         }
     }
-#endif
     // A second name first (refused when the new name is taken), then the
     // old name goes.
-    if (link(from, to) != 0) {
+    if (sys::LinkAt(fromDir, from, toDir, to) != 0) {
         return -1;
     }
-    if (unlink(from) != 0) {
+    if (sys::UnlinkAt(fromDir, from) != 0) {
         int saved = errno;
-        unlink(to);
+        sys::UnlinkAt(toDir, to);
         errno = saved;
         return -1;
     }
     return 0;
+}
+
+int Fail(int err) {
+    core::RecordError(err);
+    return -1;
 }
 
 }  // namespace
@@ -64,16 +62,51 @@ int DosRename(const char* oldPath, const char* newPath) {
     core::ResolvedPath from;
     core::ResolvedPath to;
     if (!core::ResolveDosPath(oldPath, from) || !core::ResolveDosPath(newPath, to)) {
+        core::RecordRefusal("no such drive or path");
         return -1;
     }
     if (from.drive != to.drive) {
+        return Fail(EXDEV);
+    }
+    if (from.asDirectory || to.asDirectory) {
+        return Fail(ENOTDIR);
+    }
+    if (from.name.empty() || to.name.empty()) {
+        return Fail(EISDIR);
+    }
+    // In the held directory both names are taken there, and the held file
+    // must be the one found.
+    WORD error = 0;
+    core::Place fromPlace;
+    core::Place toPlace;
+    if (!core::Locate(from, true, fromPlace, nullptr, nullptr, error) ||
+        !core::Locate(to, from.dosDir != to.dosDir, toPlace, nullptr, nullptr, error)) {
         return -1;
     }
     struct stat st;
-    if (lstat(from.hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (sys::FstatAt(fromPlace.dirFd, fromPlace.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return Fail(errno);
+    }
+    if (fromPlace.heldFile && !core::IsHeldFile(st)) {
+        core::BreakHold();
+        core::RecordRefusal(core::kChangedDuringWipe);
         return -1;
     }
-    return RenameNoReplace(from.hostPath.c_str(), to.hostPath.c_str()) == 0 ? 0 : -1;
+    if (!S_ISREG(st.st_mode)) {
+        core::RecordRefusal(core::kNotRegular);
+        return -1;
+    }
+    if (RenameNoReplace(fromPlace.dirFd, fromPlace.name, toPlace.dirFd, toPlace.name) != 0) {
+        return Fail(errno);
+    }
+    if (fromPlace.heldFile) {
+        if (toPlace.dirFd == fromPlace.dirFd) {
+            core::HeldFileRenamed(to.name);
+        } else {
+            core::ReleaseHold();  // gone from the held directory
+        }
+    }
+    return 0;
 }
 
 int DosGetAllocInfo(int drive, DosDiskInfo* info) {
@@ -99,7 +132,7 @@ int DosGetAllocInfo(int drive, DosDiskInfo* info) {
         return -1;
     }
     struct statvfs vfs;
-    if (statvfs(hostRoot.c_str(), &vfs) != 0) {
+    if (sys::Statvfs(hostRoot.c_str(), &vfs) != 0) {
         return -1;
     }
     unsigned long sectors = vfs.f_bsize / 512;
@@ -152,6 +185,17 @@ void DosSplitPath(const char* path, DosPathParts* parts) {
     std::memcpy(parts->name, name.data(), name.size() < 8 ? name.size() : 8);
     std::memcpy(parts->ext, ext.data(), ext.size() < 4 ? ext.size() : 4);
 }
+
+namespace core {
+
+void ResetDosCalls() {
+    for (AllocOverride& forced : g_allocOverride) {
+        forced = AllocOverride{};
+    }
+    g_forceRenameFallback = false;
+}
+
+}  // namespace core
 
 namespace testing {
 

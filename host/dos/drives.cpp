@@ -127,7 +127,10 @@ std::string JoinDos(char letter, const Components& parts) {
 }
 
 // Resolves a DOS path to its drive and the components below the drive's root.
-bool ResolveComponents(const char* dosPath, int& driveIndex, Components& parts) {
+// `asDirectory` tells whether the path ends as only a directory's name can:
+// in a separator, "." or "..".
+bool ResolveComponents(const char* dosPath, int& driveIndex, Components& parts,
+                       bool* asDirectory = nullptr) {
     if (dosPath == nullptr) {
         return false;
     }
@@ -177,6 +180,13 @@ bool ResolveComponents(const char* dosPath, int& driveIndex, Components& parts) 
             return false;  // a DOS name never holds a colon
         }
         parts.push_back(part);
+    }
+    if (asDirectory != nullptr) {
+        std::size_t n = std::strlen(rest);
+        bool dotted = (n >= 1 && rest[n - 1] == '.' && (n == 1 || IsSeparator(rest[n - 2]))) ||
+                      (n >= 2 && rest[n - 1] == '.' && rest[n - 2] == '.' &&
+                       (n == 2 || IsSeparator(rest[n - 3])));
+        *asDirectory = n == 0 || IsSeparator(rest[n - 1]) || dotted;
     }
     return true;
 }
@@ -300,6 +310,13 @@ bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size) {
         }
     }
     std::string dos = JoinDos(static_cast<char>('A' + best), below);
+    // A name followed by a separator (or "/.") names a directory: keep that,
+    // so that a file is never taken for it.
+    bool endsAsDirectory = hostPath.back() == '/' ||
+                           (hostPath.size() >= 2 && hostPath.compare(hostPath.size() - 2, 2, "/.") == 0);
+    if (endsAsDirectory && !below.empty()) {
+        dos += '\\';
+    }
     if (dos.size() + 1 > static_cast<std::size_t>(size)) {
         return false;
     }
@@ -338,13 +355,22 @@ namespace core {
 bool ResolveDosPath(const char* dosPath, ResolvedPath& out) {
     int index = 0;
     Components parts;
-    if (!ResolveComponents(dosPath, index, parts)) {
+    bool asDirectory = false;
+    if (!ResolveComponents(dosPath, index, parts, &asDirectory)) {
         return false;
     }
     const Drive& drive = Table().drives[index];
     out.drive = static_cast<char>('A' + index);
     out.hostPath = HostPathOf(drive, parts);
     out.dosPath = JoinDos(out.drive, parts);
+    out.asDirectory = asDirectory;
+    out.name.clear();
+    if (!parts.empty()) {
+        out.name = parts.back();
+        parts.pop_back();
+    }
+    out.hostDir = HostPathOf(drive, parts);
+    out.dosDir = JoinDos(out.drive, parts);
     return true;
 }
 

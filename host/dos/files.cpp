@@ -15,10 +15,12 @@
 #include <string>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/dos/internal.h"
+#include "host/dos/sys.h"
 #include "host/drives.h"
 #include "host/ascii.h"
 #include "host/kernel.h"
@@ -41,6 +43,7 @@ constexpr int kLastHandle = 1024;
 struct OpenHandle {
     int fd = -1;
     bool changed = false;  // written to, or its size changed
+    bool leased = false;   // holds a write lease: no other opener until the close
 };
 
 std::map<int, OpenHandle>& Handles() {
@@ -84,130 +87,263 @@ const char* KindRefusal(mode_t mode) {
     if (S_ISLNK(mode)) {
         return "is a symbolic link";
     }
-    return "not a regular file";
+    return core::kNotRegular;
 }
 
-// May this user delete the entry from its directory? Write and search
-// permission on the directory, and in a sticky directory ownership of the
-// file or of the directory.
-bool Deletable(const std::string& hostPath, const struct stat& file) {
-    std::string dir = core::HostParent(hostPath);
-    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        return false;
-    }
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0) {
-        return false;
-    }
-    uid_t me = geteuid();
-    if ((st.st_mode & S_ISVTX) != 0 && me != 0 && me != file.st_uid && me != st.st_uid) {
-        return false;
-    }
-    return true;
-}
-
+// What OpenRegular is asked for.
 struct OpenRequest {
     int accessFlags = O_RDONLY;  // O_RDONLY, O_WRONLY or O_RDWR
     bool deletable = false;      // the directory must let us delete it
     bool create = false;         // make it when missing
     bool truncate = false;       // cut to length 0 once opened
     bool append = false;
+    bool exclusive = false;      // no other name, no other opener (a write lease)
+    bool startsHold = false;     // a check: hold on to the file and its directory
 };
 
 bool WantsWrite(const OpenRequest& request) { return request.accessFlags != O_RDONLY; }
 
-// Opens the regular file at hostPath as asked, or returns -1 with a DOS
-// error code in `error`.
-int OpenRegular(const std::string& hostPath, const OpenRequest& request, WORD& error) {
+// A file that another process has open is in use: DOS called that a sharing
+// violation.
+constexpr WORD kErrSharing = 32;
+
+// Fails the current call: the DOS error for `code`, the cause in words.
+int Refuse(WORD& error, WORD code, const char* cause) {
+    core::RecordRefusal(cause);
+    error = code;
+    return -1;
+}
+
+int RefuseErrno(WORD& error, int err) {
+    core::RecordError(err);
+    error = DosError(err);
+    return -1;
+}
+
+// The held file (see kernel.h, OpenFile): what the last check for writing
+// found, so that every later step acts on that same directory and file.
+struct Hold {
+    bool active = false;
+    bool broken = false;  // a step found another directory or file: all steps stop
+    int dirFd = -1;       // the directory, opened by the check (O_PATH)
+    dev_t dirDev = 0;
+    ino_t dirIno = 0;
+    dev_t fileDev = 0;
+    ino_t fileIno = 0;
+    std::string dosDir;  // as the drive layer spells it ("C:\DOCS")
+    std::string hostDir;
+    std::string name;  // the file's name in it, now
+};
+
+Hold& TheHold() {
+    static Hold hold;
+    return hold;
+}
+
+bool SameEntry(const struct stat& st, dev_t dev, ino_t ino) {
+    return st.st_dev == dev && st.st_ino == ino;
+}
+
+// Lease breaks are told by a signal (SIGIO) whose default ends the process;
+// whether a lease was broken is asked at the close instead.
+void QuietLeaseBreaks() {
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    struct sigaction old {};
+    if (sigaction(SIGIO, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 &&
+        old.sa_handler == SIG_DFL) {
+        struct sigaction quiet {};
+        quiet.sa_handler = SIG_IGN;
+        sigemptyset(&quiet.sa_mask);
+        sigaction(SIGIO, &quiet, nullptr);
+    }
+}
+
+// Opens the regular file at `path` as asked, or returns -1 with a DOS error
+// code in `error` and the cause recorded. `leased` tells whether a write
+// lease was taken on it.
+int OpenRegular(const core::ResolvedPath& path, const OpenRequest& request, WORD& error,
+                bool& leased) {
+    leased = false;
+    if (path.asDirectory) {
+        return RefuseErrno(error, ENOTDIR);  // "F.TXT\": only a directory's name ends so
+    }
+    if (path.name.empty()) {
+        return RefuseErrno(error, EISDIR);
+    }
     int flags = request.accessFlags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
     if (request.append) {
         flags |= O_APPEND;
     }
-    struct stat before;
-    if (lstat(hostPath.c_str(), &before) != 0) {
-        if (errno != ENOENT || !request.create) {
-            core::RecordError(errno);
-            error = DosError(errno);
-            return -1;
+
+    // Where to look: in the directory that a check pins now, in the held
+    // directory, or by the path.
+    core::Place place;
+    struct stat dir {};
+    bool haveDir = false;
+    int pinned = -1;
+    if (request.startsHold) {
+        core::ReleaseHold();
+        pinned = sys::OpenAt(AT_FDCWD, path.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (pinned < 0) {
+            return RefuseErrno(error, errno);
         }
-        int fd = open(hostPath.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        if (sys::Fstat(pinned, &dir) != 0) {
+            int err = errno;
+            sys::Close(pinned);
+            return RefuseErrno(error, err);
+        }
+        haveDir = true;
+        place = core::Place{pinned, path.name.c_str(), false};
+    } else if (!core::Locate(path, WantsWrite(request), place, &dir, &haveDir, error)) {
+        return -1;
+    }
+    auto fail = [&](int result) {
+        if (pinned >= 0) {
+            sys::Close(pinned);
+        }
+        return result;
+    };
+    auto changed = [&]() {
+        if (place.heldFile) {
+            TheHold().broken = true;
+        }
+        return fail(Refuse(error, kErrAccessDenied, core::kChangedDuringWipe));
+    };
+
+    struct stat before;
+    if (sys::FstatAt(place.dirFd, place.name, &before, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT || !request.create || place.heldFile) {
+            return fail(RefuseErrno(error, errno));
+        }
+        int fd = sys::OpenAt(place.dirFd, place.name, flags | O_CREAT | O_EXCL, 0666);
         if (fd < 0) {
-            core::RecordError(errno);
-            error = DosError(errno);
-            return -1;
+            return fail(RefuseErrno(error, errno));
         }
         struct stat made;
-        if (fstat(fd, &made) != 0 || !S_ISREG(made.st_mode)) {
-            close(fd);
-            error = kErrAccessDenied;
-            return -1;
+        if (sys::Fstat(fd, &made) != 0 || !S_ISREG(made.st_mode)) {
+            sys::Close(fd);
+            return fail(Refuse(error, kErrAccessDenied, core::kNotRegular));
         }
-        return fd;
+        return fail(fd);
     }
     if (!S_ISREG(before.st_mode)) {
-        core::RecordRefusal(KindRefusal(before.st_mode));
-        error = kErrAccessDenied;
-        return -1;
+        if (place.heldFile) {
+            return changed();
+        }
+        return fail(Refuse(error, kErrAccessDenied, KindRefusal(before.st_mode)));
+    }
+    if (place.heldFile && !SameEntry(before, TheHold().fileDev, TheHold().fileIno)) {
+        return changed();
     }
     // Read-only as DOS sees it: no write permission bit at all. Root would
     // be let through by the system, DOS would not.
     if (WantsWrite(request) && (before.st_mode & 0222) == 0) {
-        core::RecordRefusal("read-only");
-        error = kErrAccessDenied;
-        return -1;
+        return fail(Refuse(error, kErrAccessDenied, "read-only"));
     }
     // A file longer than a handle's positions can tell is never opened for
     // writing: nobody could write over all of it.
     if (WantsWrite(request) && before.st_size > INT32_MAX) {
-        core::RecordRefusal("larger than 2 GiB");
-        error = kErrAccessDenied;
-        return -1;
+        return fail(Refuse(error, kErrAccessDenied, "larger than 2 GiB"));
     }
-    if (request.deletable && !Deletable(hostPath, before)) {
-        core::RecordError(EACCES);
-        error = kErrAccessDenied;
-        return -1;
+    // Another name would keep what is written here, or lose its own copy.
+    if (request.exclusive && before.st_nlink > 1) {
+        return fail(Refuse(error, kErrSharing, "has other links"));
+    }
+    // May this user delete the entry from its directory? Write and search
+    // permission on the directory, and in a sticky directory ownership of the
+    // file or of the directory.
+    if (request.deletable) {
+        if (!haveDir && sys::FstatAt(AT_FDCWD, path.hostDir.c_str(), &dir, 0) != 0) {
+            return fail(RefuseErrno(error, errno));
+        }
+        bool inDir = place.dirFd != AT_FDCWD;
+        if (sys::FaccessAt(inDir ? place.dirFd : AT_FDCWD, inDir ? "." : path.hostDir.c_str(),
+                           W_OK | X_OK, AT_EACCESS) != 0) {
+            return fail(RefuseErrno(error, errno));
+        }
+        if ((dir.st_mode & S_ISVTX) != 0) {
+            uid_t me = geteuid();
+            if (me != 0 && me != before.st_uid && me != dir.st_uid) {
+                return fail(RefuseErrno(error, EACCES));
+            }
+        }
     }
     // Non-blocking, so that an entry swapped for a FIFO meanwhile cannot hang
-    // the open; the fstat below refuses it.
-    int fd = open(hostPath.c_str(), flags | O_NONBLOCK);
+    // the open; the fstat below refuses it. On a regular file the flag
+    // changes nothing.
+    int fd = sys::OpenAt(place.dirFd, place.name, flags | O_NONBLOCK);
     if (fd < 0) {
-        core::RecordError(errno);
-        error = errno == ELOOP ? kErrAccessDenied : DosError(errno);
-        return -1;
+        if (errno == ELOOP) {
+            return place.heldFile ? changed() : fail(Refuse(error, kErrAccessDenied, core::kNotRegular));
+        }
+        if (errno == EWOULDBLOCK) {  // another process holds a lease on it
+            return fail(Refuse(error, kErrSharing, core::kInUse));
+        }
+        return fail(RefuseErrno(error, errno));
     }
     struct stat after;
-    bool same = fstat(fd, &after) == 0 && S_ISREG(after.st_mode) &&
-                after.st_dev == before.st_dev && after.st_ino == before.st_ino &&
-                !(WantsWrite(request) &&
-                  ((after.st_mode & 0222) == 0 || after.st_size > INT32_MAX));
-    int fl = fcntl(fd, F_GETFL);
-    if (!same || fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
-        core::RecordRefusal("changed while being opened");
-        close(fd);
-        error = kErrAccessDenied;
-        return -1;
+    if (sys::Fstat(fd, &after) != 0) {
+        int err = errno;
+        sys::Close(fd);
+        return fail(RefuseErrno(error, err));
+    }
+    if (!S_ISREG(after.st_mode) || !SameEntry(after, before.st_dev, before.st_ino) ||
+        (WantsWrite(request) && ((after.st_mode & 0222) == 0 || after.st_size > INT32_MAX)) ||
+        (request.exclusive && after.st_nlink > 1)) {
+        sys::Close(fd);
+        if (!place.heldFile) {
+            return fail(Refuse(error, kErrAccessDenied, "changed while being opened"));
+        }
+        return changed();
+    }
+    // No other process may have it open while it is overwritten: a write
+    // lease is granted only then, and keeps off new openers until the close.
+    // Where leases are not to be had (the file system, or a file of another
+    // owner) the open goes on without.
+    if (request.exclusive) {
+        QuietLeaseBreaks();
+        if (sys::SetLease(fd, F_WRLCK) == 0) {
+            leased = true;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            sys::Close(fd);
+            return fail(Refuse(error, kErrSharing, core::kInUse));
+        }
     }
     if (request.truncate) {
         int r;
         do {
-            r = ftruncate(fd, 0);
+            r = sys::Ftruncate(fd, 0);
         } while (r != 0 && errno == EINTR);
         if (r != 0) {
-            core::RecordError(errno);
-            error = DosError(errno);
-            close(fd);
-            return -1;
+            int err = errno;
+            sys::Close(fd);
+            return fail(RefuseErrno(error, err));
         }
+    }
+    if (request.startsHold) {
+        Hold& hold = TheHold();
+        hold.active = true;
+        hold.dirFd = pinned;
+        hold.dirDev = dir.st_dev;
+        hold.dirIno = dir.st_ino;
+        hold.fileDev = after.st_dev;
+        hold.fileIno = after.st_ino;
+        hold.dosDir = path.dosDir;
+        hold.hostDir = path.hostDir;
+        hold.name = path.name;
     }
     return fd;
 }
 
-HFILE Register(int fd, bool changed) {
+HFILE Register(int fd, bool changed, bool leased) {
     std::map<int, OpenHandle>& handles = Handles();
     for (int h = kFirstHandle; h <= kLastHandle; ++h) {
         if (handles.find(h) == handles.end()) {
-            handles[h] = OpenHandle{fd, changed};
+            handles[h] = OpenHandle{fd, changed, leased};
             return h;
         }
     }
@@ -218,12 +354,15 @@ HFILE Register(int fd, bool changed) {
 bool Commit(int fd) {
     int r;
     do {
-        r = fdatasync(fd);
+        r = sys::Fdatasync(fd);
     } while (r != 0 && errno == EINTR);
     if (r != 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
         do {
-            r = fsync(fd);
+            r = sys::Fsync(fd);
         } while (r != 0 && errno == EINTR);
+    }
+    if (r != 0) {
+        core::RecordError(errno);
     }
     return r == 0;
 }
@@ -237,6 +376,40 @@ void CopyCut(char* dst, std::size_t size, const char* src) {
     dst[n] = '\0';
 }
 
+// Deletes the regular file at `path`; in the held directory only the file
+// that is there, and the held file only when it is still the one found.
+bool DeleteRegular(const core::ResolvedPath& path, WORD& error) {
+    if (path.asDirectory) {
+        return RefuseErrno(error, ENOTDIR) == 0;
+    }
+    if (path.name.empty()) {
+        return RefuseErrno(error, EISDIR) == 0;
+    }
+    core::Place place;
+    if (!core::Locate(path, true, place, nullptr, nullptr, error)) {
+        return false;
+    }
+    struct stat st;
+    if (sys::FstatAt(place.dirFd, place.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return RefuseErrno(error, errno) == 0;
+    }
+    const Hold& hold = TheHold();
+    if (place.heldFile && !SameEntry(st, hold.fileDev, hold.fileIno)) {
+        core::BreakHold();
+        return Refuse(error, kErrAccessDenied, core::kChangedDuringWipe) == 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Refuse(error, kErrAccessDenied, KindRefusal(st.st_mode)) == 0;
+    }
+    if (sys::UnlinkAt(place.dirFd, place.name) != 0) {
+        return RefuseErrno(error, errno) == 0;
+    }
+    if (place.heldFile) {
+        core::ReleaseHold();
+    }
+    return true;
+}
+
 }  // namespace
 
 const char* DosErrorText() { return LastErrorText().c_str(); }
@@ -246,6 +419,60 @@ namespace core {
 void RecordError(int err) { LastErrorText() = std::strerror(err); }
 
 void RecordRefusal(const char* text) { LastErrorText() = text != nullptr ? text : ""; }
+
+bool Locate(const ResolvedPath& path, bool changes, Place& place, struct stat* dirStat,
+            bool* haveDirStat, WORD& error) {
+    Hold& hold = TheHold();
+    if (haveDirStat != nullptr) {
+        *haveDirStat = false;
+    }
+    if (!hold.active || path.dosDir != hold.dosDir) {
+        place = Place{AT_FDCWD, path.hostPath.c_str(), false};
+        return true;
+    }
+    if (hold.broken) {
+        Refuse(error, kErrAccessDenied, kChangedDuringWipe);
+        return false;
+    }
+    if (changes) {
+        // The path may pass through links, as long as it still leads to the
+        // directory that the check found.
+        struct stat st;
+        if (sys::FstatAt(AT_FDCWD, path.hostDir.c_str(), &st, 0) != 0) {
+            RefuseErrno(error, errno);
+            return false;
+        }
+        if (!SameEntry(st, hold.dirDev, hold.dirIno)) {
+            hold.broken = true;
+            Refuse(error, kErrAccessDenied, kChangedDuringWipe);
+            return false;
+        }
+        if (dirStat != nullptr) {
+            *dirStat = st;
+        }
+        if (haveDirStat != nullptr) {
+            *haveDirStat = true;
+        }
+    }
+    place = Place{hold.dirFd, path.name.c_str(), path.name == hold.name};
+    return true;
+}
+
+void HeldFileRenamed(const std::string& name) { TheHold().name = name; }
+
+bool IsHeldFile(const struct stat& st) {
+    return TheHold().active && SameEntry(st, TheHold().fileDev, TheHold().fileIno);
+}
+
+void BreakHold() { TheHold().broken = true; }
+
+void ReleaseHold() {
+    Hold& hold = TheHold();
+    if (hold.dirFd >= 0) {
+        sys::Close(hold.dirFd);
+    }
+    hold = Hold{};
+}
 
 }  // namespace core
 
@@ -276,23 +503,10 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
         }
         return HFILE_ERROR;
     }
-    const std::string& host = resolved.hostPath;
-
+    WORD error = 0;
     if ((style & OF_DELETE) != 0) {
-        struct stat st;
-        if (lstat(host.c_str(), &st) != 0) {
-            core::RecordError(errno);
-            of->nErrCode = DosError(errno);
-            return HFILE_ERROR;
-        }
-        if (!S_ISREG(st.st_mode)) {
-            core::RecordRefusal(KindRefusal(st.st_mode));
-            of->nErrCode = kErrAccessDenied;
-            return HFILE_ERROR;
-        }
-        if (unlink(host.c_str()) != 0) {
-            core::RecordError(errno);
-            of->nErrCode = DosError(errno);
+        if (!DeleteRegular(resolved, error)) {
+            of->nErrCode = error;
             return HFILE_ERROR;
         }
         return 1;
@@ -312,23 +526,26 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
             break;
         default:
             of->nErrCode = kErrInvalidAccess;
+            core::RecordRefusal("invalid access");
             return HFILE_ERROR;
     }
-    WORD error = 0;
-    int fd = OpenRegular(host, request, error);
+    request.exclusive = (style & 0x70) == OF_SHARE_EXCLUSIVE && WantsWrite(request);
+    request.startsHold = (style & OF_EXIST) != 0 && WantsWrite(request);
+    bool leased = false;
+    int fd = OpenRegular(resolved, request, error, leased);
     if (fd < 0) {
         of->nErrCode = error;
         return HFILE_ERROR;
     }
     if ((style & OF_EXIST) != 0) {
-        close(fd);
+        sys::Close(fd);
         return 1;
     }
-    HFILE handle = Register(fd, false);
+    HFILE handle = Register(fd, false, leased);
     if (handle == HFILE_ERROR) {
-        core::RecordError(EMFILE);
-        close(fd);
+        sys::Close(fd);
         of->nErrCode = kErrTooManyOpen;
+        core::RecordError(EMFILE);
     }
     return handle;
 }
@@ -342,7 +559,7 @@ int _lread(HFILE file, void* buffer, UINT count) {
     char* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < want) {
-        ssize_t n = read(h->fd, out + done, want - done);
+        ssize_t n = sys::Read(h->fd, out + done, want - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -382,7 +599,7 @@ int _lwrite(HFILE file, const void* buffer, UINT count) {
     h->changed = true;
     std::size_t done = 0;
     while (done < want) {
-        ssize_t n = write(h->fd, in + done, want - done);
+        ssize_t n = sys::Write(h->fd, in + done, want - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -418,7 +635,7 @@ LONG _llseek(HFILE file, LONG offset, int origin) {
         default:
             return -1;
     }
-    off_t at = lseek(h->fd, offset, whence);
+    off_t at = sys::Lseek(h->fd, offset, whence);
     if (at < 0 || at > INT32_MAX) {
         core::RecordError(at < 0 ? errno : EOVERFLOW);
         return -1;
@@ -434,15 +651,21 @@ HFILE _lclose(HFILE file) {
     OpenHandle h = it->second;
     Handles().erase(it);
     bool ok = true;
-    if (h.changed) {
-        ok = Commit(h.fd);
-        if (ok) {
-            ++g_commits;
-        } else {
-            core::RecordError(errno);
-        }
+    // A lease that is no longer whole: another process opened the file
+    // meanwhile (and waits for this close), so it may have seen or written
+    // part of it.
+    if (h.leased && sys::GetLease(h.fd) != F_WRLCK) {
+        core::RecordRefusal(core::kInUse);
+        ok = false;
     }
-    if (close(h.fd) != 0 && errno != EINTR) {
+    if (h.changed) {
+        bool committed = Commit(h.fd);
+        if (committed) {
+            ++g_commits;
+        }
+        ok = ok && committed;
+    }
+    if (sys::Close(h.fd) != 0 && errno != EINTR) {
         core::RecordError(errno);
         ok = false;
     }
@@ -454,7 +677,7 @@ HFILE _lclose(HFILE file) {
 int DosGetFTime(HFILE file, WORD* time, WORD* date) {
     OpenHandle* h = Find(file);
     struct stat st;
-    if (h == nullptr || time == nullptr || date == nullptr || fstat(h->fd, &st) != 0) {
+    if (h == nullptr || time == nullptr || date == nullptr || sys::Fstat(h->fd, &st) != 0) {
         return -1;
     }
     std::time_t when = st.st_mtim.tv_sec;
@@ -499,7 +722,11 @@ int DosSetFTime(HFILE file, WORD time, WORD date) {
     times[0].tv_sec = when;
     times[0].tv_nsec = 0;
     times[1] = times[0];
-    return futimens(h->fd, times) == 0 ? 0 : -1;
+    if (sys::Futimens(h->fd, times) != 0) {
+        core::RecordError(errno);
+        return -1;
+    }
+    return 0;
 }
 
 LONG DosFileLength(HFILE file) {
@@ -507,13 +734,16 @@ LONG DosFileLength(HFILE file) {
     if (h == nullptr) {
         return -1;
     }
-    off_t here = lseek(h->fd, 0, SEEK_CUR);
+    off_t here = sys::Lseek(h->fd, 0, SEEK_CUR);
     if (here < 0) {
+        core::RecordError(errno);
         return -1;
     }
-    off_t end = lseek(h->fd, 0, SEEK_END);
-    off_t back = lseek(h->fd, here, SEEK_SET);
+    off_t end = sys::Lseek(h->fd, 0, SEEK_END);
+    int endError = errno;
+    off_t back = sys::Lseek(h->fd, here, SEEK_SET);
     if (end < 0 || back != here || end > INT32_MAX) {
+        core::RecordError(end < 0 ? endError : back != here ? errno : EOVERFLOW);
         return -1;
     }
     return static_cast<LONG>(end);
@@ -527,12 +757,13 @@ int DosChangeSize(HFILE file, LONG length) {
     h->changed = true;
     int r;
     do {
-        r = ftruncate(h->fd, length);
+        r = sys::Ftruncate(h->fd, length);
     } while (r != 0 && errno == EINTR);
     if (r != 0) {
         core::RecordError(errno);
+        return -1;
     }
-    return r == 0 ? 0 : -1;
+    return 0;
 }
 
 // ---- Streams -----------------------------------------------------------------
@@ -579,16 +810,18 @@ DosStream* DosOpenStream(const char* path, const char* mode) {
     }
     core::ResolvedPath resolved;
     if (!core::ResolveDosPath(path, resolved)) {
+        core::RecordRefusal("no such path");
         return nullptr;
     }
     WORD error = 0;
-    int fd = OpenRegular(resolved.hostPath, request, error);
+    bool leased = false;
+    int fd = OpenRegular(resolved, request, error, leased);
     if (fd < 0) {
         return nullptr;
     }
-    HFILE handle = Register(fd, request.truncate);
+    HFILE handle = Register(fd, request.truncate, leased);
     if (handle == HFILE_ERROR) {
-        close(fd);
+        sys::Close(fd);
         return nullptr;
     }
     DosStream* stream = new DosStream{handle};
@@ -611,6 +844,25 @@ int DosCloseStream(DosStream* stream) {
 }
 
 // ---- Seams -----------------------------------------------------------------
+
+namespace core {
+
+void ResetFiles() {
+    for (DosStream* stream : Streams()) {
+        delete stream;
+    }
+    Streams().clear();
+    for (auto& [handle, open] : Handles()) {
+        close(open.fd);
+    }
+    Handles().clear();
+    ReleaseHold();
+    g_commits = 0;
+    g_writesLeft = -1;
+    LastErrorText().clear();
+}
+
+}  // namespace core
 
 namespace testing {
 

@@ -6,6 +6,8 @@
 
 #include "host/types.h"
 
+struct stat;
+
 namespace host::core {
 
 // A DOS path resolved against the drive table.
@@ -13,6 +15,10 @@ struct ResolvedPath {
     char drive = 0;        // 'A' to 'Z'
     std::string hostPath;  // the host file it names
     std::string dosPath;   // the full DOS path ("C:\DOCS\LETTER.TXT")
+    std::string dosDir;    // the DOS directory that holds it ("C:\DOCS")
+    std::string hostDir;   // the same on the host
+    std::string name;      // its last name ("LETTER.TXT"); empty for a root
+    bool asDirectory = false;  // written as only a directory can be: "F.TXT\"
 };
 
 // Resolves a DOS path (absolute, relative, with or without a drive). False
@@ -29,6 +35,44 @@ char CurrentDrive();
 // error number, or the host's own words for a refusal.
 void RecordError(int err);
 void RecordRefusal(const char* text);
+
+// The host's words for its own refusals.
+inline constexpr const char* kChangedDuringWipe = "changed during the wipe";
+inline constexpr const char* kInUse = "in use by another process";
+inline constexpr const char* kNotRegular = "not a regular file";
+
+// Where a file call acts: by its host path (dirFd AT_FDCWD, name the whole
+// host path), or by its name in the held directory.
+struct Place {
+    int dirFd;
+    const char* name;
+    bool heldFile;  // it names the held file
+};
+// Finds where a call on `path` acts. A call in the held directory acts in
+// that directory; when it changes anything (`changes`), the path must still
+// lead there: when it leads elsewhere the hold breaks. False, with the DOS
+// error in `error` and the cause recorded, when the call must not act: the
+// directory changed, or an earlier step found it or the file changed. When
+// the directory was looked at, `dirStat` holds it and `haveDirStat` is set.
+bool Locate(const ResolvedPath& path, bool changes, Place& place, struct ::stat* dirStat,
+            bool* haveDirStat, unsigned short& error);
+// Whether an entry is the held file.
+bool IsHeldFile(const struct ::stat& st);
+// The held file is now called `name` in its directory.
+void HeldFileRenamed(const std::string& name);
+// Marks the hold broken: a step found another file under the held name.
+void BreakHold();
+// Lets go of the held file and its directory.
+void ReleaseHold();
+
+// Each part of the host empties its own tables; testing::ResetHost calls
+// them all, and the resets added by the parts outside this library.
+void ResetFiles();
+void ResetMemory();
+void ResetClock();
+void ResetConsole();
+void ResetDosCalls();
+void AddReset(void (*reset)());
 
 // Tells the hook of WatchWrites, if any, of a write through the handle.
 void NoteWrite(HFILE file);

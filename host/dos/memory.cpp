@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "host/dos/internal.h"
 #include "host/kernel.h"
 #include "host/testing.h"
 
@@ -88,6 +89,20 @@ void* HeapAllocate(std::size_t bytes) {
 }
 
 void HeapRelease(void* block) { std::free(block); }
+
+namespace core {
+
+void ResetMemory() {
+    for (auto& [handle, block] : Blocks()) {
+        std::free(block.memory);
+    }
+    Blocks().clear();
+    g_nextHandle = 1;
+    g_failGlobal = 0;
+    g_failHeap = 0;
+}
+
+}  // namespace core
 
 namespace testing {
 

@@ -1,18 +1,23 @@
-// The windowed platform's core: handles, the application object, deferred
-// deletion of widgets, texts, resources and icons, modules, and the seams
-// that tests use.
+// The windowed platform's core: the handle table, the application object,
+// deferred deletion of widgets, texts, resources and icons, modules, and the
+// seams that tests use.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <map>
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QImage>
+#include <QMenuBar>
 #include <QPainter>
 
 #include "host/bwcc.h"
+#include "host/dos/internal.h"
 #include "host/ascii.h"
-#include "host/gui/internal.h"
+#include "host/gui/app.h"
+#include "host/gui/input.h"
+#include "host/gui/objects.h"
+#include "host/gui/windows.h"
 #include "host/resource.h"
 #include "host/shell.h"
 #include "host/testing.h"
@@ -40,8 +45,6 @@ std::deque<std::function<void(HWND)>>& DialogActions() {
     static std::deque<std::function<void(HWND)>> actions;
     return actions;
 }
-
-const char kHandleProperty[] = "tirvaneHandle";
 
 }  // namespace
 
@@ -71,53 +74,19 @@ std::shared_ptr<Object> FindObject(HANDLE handle) {
     return it == table.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<Wnd> GetWnd(HWND hwnd) {
-    auto object = FindObject(hwnd);
-    if (!object || (object->kind != Kind::Window && object->kind != Kind::Dialog &&
-                    object->kind != Kind::Control)) {
-        return nullptr;
-    }
-    return std::static_pointer_cast<Wnd>(object);
-}
-
-std::shared_ptr<Wnd> GetWndOfKind(HWND hwnd, Kind kind) {
-    auto wnd = GetWnd(hwnd);
-    return wnd && wnd->kind == kind ? wnd : nullptr;
-}
-
-std::shared_ptr<Menu> GetMenuObject(HMENU menu) {
-    auto object = FindObject(menu);
-    if (!object || object->kind != Kind::Menu) {
-        return nullptr;
-    }
-    return std::static_pointer_cast<Menu>(object);
-}
-
-std::vector<std::shared_ptr<Wnd>> AllWindows(Kind kind) {
-    std::vector<std::shared_ptr<Wnd>> out;
+std::vector<std::shared_ptr<Object>> AllObjects() {
+    std::vector<std::shared_ptr<Object>> out;
+    out.reserve(Table().size());
     for (auto& [handle, object] : Table()) {
-        if (object->kind == kind) {
-            out.push_back(std::static_pointer_cast<Wnd>(object));
-        }
+        out.push_back(object);
     }
     return out;
 }
 
-HWND HandleOfWidget(const QWidget* widget) {
-    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
-        QVariant v = w->property(kHandleProperty);
-        if (v.isValid()) {
-            HWND hwnd = v.toUInt();
-            auto wnd = GetWnd(hwnd);
-            if (wnd && wnd->widget == w) {
-                return hwnd;
-            }
-        }
-    }
-    return 0;
+void ResetObjects() {
+    Table().clear();
+    g_nextHandle = 1;
 }
-
-void TagWidget(QWidget* widget, HWND hwnd) { widget->setProperty(kHandleProperty, hwnd); }
 
 // ---- Application and lifetimes ---------------------------------------------
 
@@ -161,19 +130,6 @@ void FlushGraveyard() {
 QString ToQt(const char* text) { return text == nullptr ? QString() : QString::fromUtf8(text); }
 
 QString ToQt(const QByteArray& text) { return QString::fromUtf8(text); }
-
-QByteArray TextOf(const Wnd& wnd, const QString& shown) {
-    if (wnd.textSet && shown == wnd.shownText) {
-        return wnd.rawText;
-    }
-    return shown.toUtf8();
-}
-
-void RememberText(Wnd& wnd, const char* raw, const QString& shown) {
-    wnd.rawText = QByteArray(raw != nullptr ? raw : "");
-    wnd.shownText = shown;
-    wnd.textSet = true;
-}
 
 int CopyOut(const QByteArray& text, char* buffer, int size) {
     if (buffer == nullptr || size <= 0) {
@@ -244,23 +200,6 @@ std::function<void(HWND)> TakeDialogAction() {
     auto action = std::move(actions.front());
     actions.pop_front();
     return action;
-}
-
-void RunDialogAction(HWND dialog) {
-    auto wnd = GetWndOfKind(dialog, Kind::Dialog);
-    if (!wnd || wnd->actionDone || !wnd->action) {
-        return;
-    }
-    wnd->actionDone = true;
-    auto action = wnd->action;
-    QCoreApplication::processEvents();
-    action(dialog);
-}
-
-void WakeUp() {
-    if (auto* dispatcher = QAbstractEventDispatcher::instance()) {
-        dispatcher->wakeUp();
-    }
 }
 
 }  // namespace gui
@@ -356,7 +295,10 @@ HICON LoadIcon(HINSTANCE, const char* name) {
 }
 
 HBRUSH GetStockObject(int) {
-    static HBRUSH brush = AddObject(std::make_shared<Object>(Kind::Brush));
+    static HBRUSH brush = 0;
+    if (!Find<Brush>(brush)) {
+        brush = AddObject(std::make_shared<Brush>());
+    }
     return brush;
 }
 
@@ -378,12 +320,11 @@ HMODULE LoadLibrary(const char* name) {
     if (!SameName(name, "BWCC.DLL") && !SameName(name, "BWCC")) {
         return 0;
     }
-    return AddObject(std::make_shared<Object>(Kind::Module));
+    return AddObject(std::make_shared<Module>());
 }
 
 void FreeLibrary(HMODULE module) {
-    auto object = FindObject(module);
-    if (object && object->kind == Kind::Module) {
+    if (Find<Module>(module)) {
         RemoveObject(module);
     }
 }
@@ -407,6 +348,53 @@ bool TakeDialogCreationFailure() {
     return false;
 }
 }  // namespace gui
+
+// ---- Reset -------------------------------------------------------------------
+
+namespace {
+
+// Closes every window and empties every table of the windowed platform, as
+// the program finds them at its start.
+void ResetWindows() {
+    std::vector<QPointer<QWidget>> widgets;
+    std::vector<QPointer<QMenuBar>> bars;
+    for (auto& object : AllObjects()) {
+        if (auto wnd = std::dynamic_pointer_cast<Wnd>(object); wnd && !wnd->IsChild()) {
+            widgets.emplace_back(wnd->widget);
+        } else if (auto menu = std::dynamic_pointer_cast<Menu>(object)) {
+            bars.emplace_back(menu->bar);
+        }
+    }
+    ResetObjects();
+    for (auto& widget : widgets) {
+        delete widget.data();
+    }
+    for (auto& bar : bars) {
+        // A bar that no window carries belongs to nobody else.
+        if (bar && bar->parent() == nullptr) {
+            delete bar.data();
+        }
+    }
+    FlushGraveyard();
+    ResetQueue();
+    DropWhenLoopStarts({});
+    ResetClasses();
+    ResetHelp();
+    Resources().clear();
+    DialogActions().clear();
+    g_failProcInstances = 0;
+    g_failDialogCreations = 0;
+    if (QCoreApplication::instance() != nullptr) {
+        // Deletions the toolkit deferred, so that nothing of this test
+        // reaches the next.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Added to the host's reset wherever the windowed platform is linked in.
+[[maybe_unused]] const bool g_resetAdded = (core::AddReset(&ResetWindows), true);
+
+}  // namespace
 
 // ---- Seams -------------------------------------------------------------------
 
@@ -435,7 +423,7 @@ void ProcessEvents() {
 namespace host::testing {
 
 QWidget* WidgetOf(HWND hwnd) {
-    auto wnd = gui::GetWnd(hwnd);
+    auto wnd = gui::Find<gui::Wnd>(hwnd);
     return wnd ? wnd->widget.data() : nullptr;
 }
 

@@ -11,7 +11,10 @@
 #include <QWindow>
 
 #include "host/bwcc.h"
-#include "host/gui/internal.h"
+#include "host/gui/app.h"
+#include "host/gui/controls.h"
+#include "host/gui/input.h"
+#include "host/gui/windows.h"
 #include "host/ui.h"
 #include "host/user.h"
 
@@ -34,6 +37,16 @@ int DialogKeyOf(const QKeyEvent* e) {
         default:
             return 0;
     }
+}
+
+// A key that the dialog handles itself (Enter, Escape): sent to the dialog
+// as WM_KEYDOWN. True when handled.
+bool DialogKey(HWND dialog, int virtualKey) {
+    if (!Find<Dialog>(dialog)) {
+        return false;
+    }
+    SendMessage(dialog, WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 0);
+    return true;
 }
 
 class DialogWidget : public QDialog {
@@ -70,7 +83,7 @@ protected:
     // A disabled dialog (a box over it is open) takes no close.
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
-        if (isEnabled() && GetWnd(hwnd)) {
+        if (isEnabled() && Find<Wnd>(hwnd)) {
             SendMessage(hwnd, WM_CLOSE, 0, 0);
         }
     }
@@ -113,7 +126,7 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
         return 0;
     }
     EnsureApplication();
-    auto dialog = std::make_shared<Wnd>(Kind::Dialog);
+    auto dialog = std::make_shared<Dialog>();
     HWND hwnd = AddObject(dialog);
     if (hwnd == 0) {
         return 0;
@@ -123,7 +136,7 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
     TagWidget(widget, hwnd);
     dialog->widget = widget;
     dialog->dlgProc = proc;
-    dialog->owner = GetWnd(owner) ? owner : 0;
+    dialog->owner = Find<Wnd>(owner) ? owner : 0;
     dialog->className = t->dialogClass != nullptr ? t->dialogClass : "BorDlg";
     dialog->dialogStyle = t->style;
     dialog->modal = modal;
@@ -168,7 +181,7 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
                                std::min(position.y(), available.bottom() + 1 - widget->height())));
     }
     widget->move(position);
-    if (auto ownerWnd = GetWnd(dialog->owner); ownerWnd && ownerWnd->widget) {
+    if (auto ownerWnd = Find<Wnd>(dialog->owner); ownerWnd && ownerWnd->widget) {
         widget->winId();
         QWidget* ownerWindow = ownerWnd->widget->window();
         ownerWindow->winId();
@@ -179,19 +192,19 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
 
     for (int i = 0; t->items != nullptr && i < t->itemCount; ++i) {
         const DialogItemTemplate& item = t->items[i];
-        auto control = std::make_shared<Wnd>(Kind::Control);
+        auto control = NewControl(item);
         HWND controlHandle = AddObject(control);
         if (controlHandle == 0) {
             break;
         }
         control->dialog = hwnd;
         dialog->controls.push_back(controlHandle);
-        QWidget* cw = CreateControl(*control, item, widget);
+        QWidget* cw = CreateControlWidget(*control, item, widget);
         QRect r = ToPixels(base, item.x, item.y, item.cx, item.cy).translated(frame, frame);
-        if (control->ctl == Ctl::Icon) {
+        if (std::dynamic_pointer_cast<IconStatic>(control)) {
             cw->move(r.topLeft());
         } else {
-            if (control->ctl == Ctl::Radio) {
+            if (std::dynamic_pointer_cast<Radio>(control)) {
                 // Room for the toolkit's wider mark, within the dialog.
                 int room = area.width() + frame - r.x();
                 r.setWidth(std::max(r.width(), std::min(cw->sizeHint().width(), room)));
@@ -203,7 +216,7 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
 
     HWND firstTab = 0;
     for (HWND c : dialog->controls) {
-        auto control = GetWnd(c);
+        auto control = Find<Control>(c);
         if (control && (control->style & WS_TABSTOP) != 0 && control->widget &&
             control->widget->isEnabled() && !control->widget->isHidden()) {
             firstTab = c;
@@ -215,13 +228,13 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
         CallbackGuard guard;
         setFocus = proc(hwnd, WM_INITDIALOG, static_cast<WPARAM>(firstTab), param);
     }
-    if (!GetWnd(hwnd)) {
+    if (!Find<Wnd>(hwnd)) {
         return 0;  // destroyed while it initialised
     }
     if (setFocus != 0) {
         // The first control that can take the focus by Tab.
         for (HWND c : dialog->controls) {
-            auto control = GetWnd(c);
+            auto control = Find<Control>(c);
             if (control && control->widget && (control->style & WS_TABSTOP) != 0 &&
                 control->widget->focusPolicy() != Qt::NoFocus && control->widget->isEnabled() &&
                 !control->widget->isHidden()) {
@@ -239,7 +252,7 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
 }
 
 int RunModal(HWND hwnd) {
-    auto dialog = GetWndOfKind(hwnd, Kind::Dialog);
+    auto dialog = Find<Dialog>(hwnd);
     if (!dialog) {
         return -1;
     }
@@ -253,7 +266,7 @@ int RunModal(HWND hwnd) {
         dialog->widget->show();
         dialog->widget->raise();
         dialog->widget->activateWindow();
-        RunDialogAction(hwnd);
+        dialog->RunAction();
     }
     while (!dialog->ended) {
         if (DispatchPosted()) {
@@ -262,14 +275,14 @@ int RunModal(HWND hwnd) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     if (disabledOwner) {
-        if (auto ownerWnd = GetWnd(owner); ownerWnd && ownerWnd->widget) {
+        if (auto ownerWnd = Find<Wnd>(owner); ownerWnd && ownerWnd->widget) {
             EnableWindow(owner, 1);
             ownerWnd->widget->activateWindow();
         }
     }
     int result = dialog->result;
     QPointer<QWidget> widget = dialog->widget;
-    if (GetWnd(hwnd)) {
+    if (Find<Wnd>(hwnd)) {
         DestroyWindow(hwnd);
     }
     // The loop has returned from every event of the dialog: it can go now.
@@ -305,7 +318,7 @@ HWND BWCCCreateDialog(HINSTANCE, const char* templateName, HWND owner, FARPROC p
 }
 
 void EndDialog(HWND dialog, int result) {
-    auto wnd = GetWndOfKind(dialog, Kind::Dialog);
+    auto wnd = Find<Dialog>(dialog);
     if (!wnd) {
         return;
     }
@@ -317,31 +330,26 @@ void EndDialog(HWND dialog, int result) {
     WakeUp();
 }
 
-// ---- Default dialog handling ----------------------------------------------------
+// ---- The dialog's procedure and default handling ------------------------------
 
 namespace gui {
 
-bool DialogKey(HWND dialog, int virtualKey) {
-    if (!GetWndOfKind(dialog, Kind::Dialog)) {
-        return false;
-    }
-    SendMessage(dialog, WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 0);
-    return true;
-}
+namespace {
 
-LRESULT DefDialogHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto wnd = GetWndOfKind(dialog, Kind::Dialog);
-    if (!wnd || !wnd->widget) {
+// What the dialog does with a message its procedure left (returned 0).
+LRESULT DefaultDialogHandling(Dialog& dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND hwnd = dialog.handle;
+    if (!dialog.widget) {
         return 0;
     }
     LRESULT result = 0;
-    if (TitleMessage(*wnd, message, wParam, lParam, result)) {
+    if (TitleMessage(dialog, message, wParam, lParam, result)) {
         return result;
     }
     switch (message) {
         case WM_CLOSE: {
-            HWND cancel = GetDlgItem(dialog, IDCANCEL);
-            SendMessage(dialog, WM_COMMAND, IDCANCEL, MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
+            HWND cancel = GetDlgItem(hwnd, IDCANCEL);
+            SendMessage(hwnd, WM_COMMAND, IDCANCEL, MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
             return 0;
         }
         case WM_KEYDOWN:
@@ -349,32 +357,32 @@ LRESULT DefDialogHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
                 // The push button with the focus, else the default button.
                 HWND button = 0;
                 int id = IDOK;
-                auto focus = GetWndOfKind(GetFocus(), Kind::Control);
-                if (focus && focus->dialog == dialog && focus->ctl == Ctl::PushButton) {
+                auto focus = Find<Button>(GetFocus());
+                if (focus && focus->dialog == hwnd) {
                     button = focus->handle;
                     id = focus->id;
                 } else {
-                    for (HWND c : wnd->controls) {
-                        auto control = GetWnd(c);
-                        if (control && control->ctl == Ctl::PushButton && control->defaultButton) {
+                    for (HWND c : dialog.controls) {
+                        auto control = Find<Button>(c);
+                        if (control && control->defaultButton) {
                             button = c;
                             id = control->id;
                             break;
                         }
                     }
                     if (button == 0) {
-                        button = GetDlgItem(dialog, IDOK);
+                        button = GetDlgItem(hwnd, IDOK);
                     }
                 }
                 if (button != 0 && !IsWindowEnabled(button)) {
                     QApplication::beep();
                     return 0;
                 }
-                SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id & 0xFFFF),
+                SendMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(id & 0xFFFF),
                             MAKELPARAM(static_cast<WORD>(button), BN_CLICKED));
             } else if (wParam == VK_ESCAPE) {
-                HWND cancel = GetDlgItem(dialog, IDCANCEL);
-                SendMessage(dialog, WM_COMMAND, IDCANCEL,
+                HWND cancel = GetDlgItem(hwnd, IDCANCEL);
+                SendMessage(hwnd, WM_COMMAND, IDCANCEL,
                             MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
             }
             return 0;
@@ -383,17 +391,68 @@ LRESULT DefDialogHandling(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
     }
 }
 
+}  // namespace
+
+// The program's dialog procedure first; the default handling when it
+// returns 0.
+LRESULT Dialog::Procedure(UINT message, WPARAM wParam, LPARAM lParam) {
+    BOOL handled = dlgProc != nullptr ? dlgProc(handle, message, wParam, lParam) : 0;
+    if (handled != 0) {
+        return handled;
+    }
+    // The procedure may have destroyed the dialog.
+    auto self = Find<Dialog>(handle);
+    return self ? DefaultDialogHandling(*self, message, wParam, lParam) : 0;
+}
+
+QSize Dialog::ClientSize() const {
+    return QSize(widget->width() - 2 * frame, widget->height() - 2 * frame);
+}
+
+void Dialog::Place(int x, int y, int width, int height) {
+    QWidget* w = widget;
+    QSize frameExtra = w->frameGeometry().size() - w->size();
+    QSize size(std::max(0, width - frameExtra.width()), std::max(0, height - frameExtra.height()));
+    w->move(x, y);
+    w->setFixedSize(size);
+}
+
+void Dialog::Destroying() {
+    for (HWND control : controls) {
+        RemoveObject(control);
+    }
+    ended = true;
+    WakeUp();
+}
+
+void Dialog::Shown(int command) {
+    if (!modal && command != SW_HIDE) {
+        RunAction();
+    }
+}
+
+void Dialog::RunAction() {
+    if (actionDone || !action) {
+        return;
+    }
+    actionDone = true;
+    auto run = action;
+    HWND self = handle;
+    QCoreApplication::processEvents();
+    run(self);
+}
+
 }  // namespace gui
 
 // ---- Dialog services ----------------------------------------------------------------
 
 HWND GetDlgItem(HWND dialog, int id) {
-    auto wnd = GetWndOfKind(dialog, Kind::Dialog);
+    auto wnd = Find<Dialog>(dialog);
     if (!wnd) {
         return 0;
     }
     for (HWND c : wnd->controls) {
-        auto control = GetWnd(c);
+        auto control = Find<Control>(c);
         if (control && (control->id & 0xFFFF) == (id & 0xFFFF)) {
             return c;
         }
@@ -402,7 +461,7 @@ HWND GetDlgItem(HWND dialog, int id) {
 }
 
 int GetDlgCtrlID(HWND control) {
-    auto wnd = GetWndOfKind(control, Kind::Control);
+    auto wnd = Find<Control>(control);
     return wnd ? wnd->id : 0;
 }
 

@@ -8,7 +8,7 @@
 #include "host/ascii.h"
 #include "host/dos/dirread.h"
 #include "host/drives.h"
-#include "host/gui/internal.h"
+#include "host/gui/controls.h"
 #include "host/user.h"
 
 namespace host {
@@ -44,7 +44,7 @@ void LeaveRemovedDirectory() {
 }  // namespace
 
 int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT attributes) {
-    if (!GetWndOfKind(dialog, Kind::Dialog)) {
+    if (!Find<Dialog>(dialog)) {
         return 0;
     }
     std::string given = pathSpec != nullptr ? pathSpec : "";
@@ -70,8 +70,8 @@ int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT attri
     }
 
     if (listId != 0) {
-        if (auto list = GetWnd(GetDlgItem(dialog, listId)); list && list->ctl == Ctl::ListBox) {
-            ListReset(*list);
+        if (auto list = Find<ListBox>(GetDlgItem(dialog, listId))) {
+            list->Reset();
             bool files = (attributes & DDL_EXCLUSIVE) == 0;
             bool directories = (attributes & DDL_DIRECTORY) != 0;
             std::vector<QByteArray> lines;
@@ -94,7 +94,7 @@ int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT attri
                     lines.emplace_back(entry);
                 }
             }
-            ListAddMany(*list, std::move(lines));
+            list->AddMany(std::move(lines));
             // What the listing had to leave out is said where the user
             // looks for it: on the list itself.
             int leftOut = 0;
@@ -118,9 +118,9 @@ BOOL DlgDirSelectEx(HWND dialog, char* buffer, int size, int listId) {
     if (buffer == nullptr || size <= 0) {
         return 0;
     }
-    auto list = GetWnd(GetDlgItem(dialog, listId));
+    auto list = Find<ListBox>(GetDlgItem(dialog, listId));
     QByteArray raw;
-    if (!list || list->ctl != Ctl::ListBox || !ListSelection(*list, raw)) {
+    if (!list || !list->Selection(raw)) {
         return 0;
     }
     std::string entry = raw.toStdString();

@@ -11,7 +11,8 @@
 #include <QUrl>
 
 #include "host/drives.h"
-#include "host/gui/internal.h"
+#include "host/gui/app.h"
+#include "host/gui/windows.h"
 #include "host/shell.h"
 #include "host/testing.h"
 #include "host/user.h"
@@ -27,19 +28,12 @@ namespace {
 constexpr int kLongDosPath = 4096;
 
 struct Drop : Object {
-    Drop() : Object(Kind::Drop) {}
     std::vector<std::string> entries;
     POINT point{0, 0};
     bool inClient = false;
 };
 
-std::shared_ptr<Drop> GetDrop(HDROP drop) {
-    auto object = FindObject(drop);
-    if (!object || object->kind != Kind::Drop) {
-        return nullptr;
-    }
-    return std::static_pointer_cast<Drop>(object);
-}
+std::shared_ptr<Drop> GetDrop(HDROP drop) { return Find<Drop>(drop); }
 
 // What the program is given for a host path: its full DOS path, however
 // long, or the host path itself when no drive holds it or a name in it has
@@ -119,7 +113,7 @@ protected:
         }
         auto* widget = qobject_cast<QWidget*>(watched);
         HWND hwnd = widget != nullptr ? HandleOfWidget(widget) : 0;
-        auto wnd = GetWndOfKind(hwnd, Kind::Window);
+        auto wnd = Find<TopLevel>(hwnd);
         auto* dropEvent = static_cast<QDropEvent*>(event);
         // Files are taken only while the program waits in its message loop:
         // not on a disabled window (a dialog or box of its own is open), and
@@ -158,7 +152,7 @@ DropTaker* Taker() {
 // ---- Acceptance and the drop handle ------------------------------------------
 
 void DragAcceptFiles(HWND hwnd, BOOL accept) {
-    auto wnd = GetWndOfKind(hwnd, Kind::Window);
+    auto wnd = Find<TopLevel>(hwnd);
     if (!wnd) {
         return;
     }
@@ -233,7 +227,7 @@ void gui::DeliverStartDrop() {
     std::vector<std::string> given = std::move(StartEntries());
     StartEntries().clear();
     HWND target = 0;
-    for (const auto& wnd : AllWindows(Kind::Window)) {
+    for (const auto& wnd : AllOf<TopLevel>()) {
         if (wnd->acceptsDrops) {
             target = wnd->handle;
             break;

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "host/gui/internal.h"
+#include "host/gui/windows.h"
 #include "host/testing_grab.h"
 
 namespace host::testing {
@@ -26,7 +26,7 @@ bool HasCaption(const QWidget* widget) {
 }  // namespace
 
 bool GrabWindow(HWND hwnd, const std::string& path) {
-    auto wnd = gui::GetWnd(hwnd);
+    auto wnd = gui::Find<gui::Wnd>(hwnd);
     if (!wnd || !wnd->widget) {
         return false;
     }

@@ -13,10 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
 
-#include "host/gui/internal.h"
+#include "host/gui/app.h"
+#include "host/gui/windows.h"
 #include "host/shell.h"
 #include "host/testing.h"
 
@@ -249,6 +251,16 @@ int TopicOfKeyword(const std::vector<Topic>& topics, const QString& keyword) {
 
 }  // namespace
 
+namespace gui {
+
+void ResetHelp() {
+    delete Window().data();
+    Window() = nullptr;
+    g_helpDirectory.clear();
+}
+
+}  // namespace gui
+
 BOOL WinHelp(HWND requester, const char* helpFile, UINT command, const void* data) {
     if (command == HELP_QUIT) {
         if (Window()) {
@@ -287,7 +299,7 @@ BOOL WinHelp(HWND requester, const char* helpFile, UINT command, const void* dat
     }
     HelpWindow* window = Window();
     // The program's icon, as the window that asks carries it.
-    if (auto wnd = GetWnd(requester); wnd && wnd->widget) {
+    if (auto wnd = Find<Wnd>(requester); wnd && wnd->widget) {
         window->setWindowIcon(wnd->widget->windowIcon());
     }
     window->Load(std::move(topics));

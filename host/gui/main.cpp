@@ -11,7 +11,7 @@
 
 #include "host/drives.h"
 #include "host/entry.h"
-#include "host/gui/internal.h"
+#include "host/gui/app.h"
 #include "host/ui.h"
 #include "host/user.h"
 

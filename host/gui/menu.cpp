@@ -11,7 +11,8 @@
 #include <QMenuBar>
 #include <QToolButton>
 
-#include "host/gui/internal.h"
+#include "host/gui/app.h"
+#include "host/gui/windows.h"
 #include "host/resource.h"
 #include "host/user.h"
 
@@ -26,7 +27,7 @@ constexpr UINT kByPosition = 0x0400;
 // A menu item chosen: the command goes straight to the window's procedure,
 // as the platform's own menu loop sends it.
 void Command(HMENU hmenu, UINT id) {
-    auto menu = GetMenuObject(hmenu);
+    auto menu = Find<Menu>(hmenu);
     if (!menu) {
         return;
     }
@@ -38,7 +39,7 @@ void Command(HMENU hmenu, UINT id) {
         }
     }
     HWND window = menu->window;
-    if (GetWnd(window)) {
+    if (Find<Wnd>(window)) {
         SendMessage(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
     }
 }
@@ -258,7 +259,7 @@ HMENU LoadMenu(HINSTANCE, const char* name) {
 }
 
 BOOL SetMenu(HWND hwnd, HMENU hmenu) {
-    auto wnd = GetWndOfKind(hwnd, Kind::Window);
+    auto wnd = Find<TopLevel>(hwnd);
     if (!wnd || !wnd->widget) {
         return 0;
     }
@@ -267,7 +268,7 @@ BOOL SetMenu(HWND hwnd, HMENU hmenu) {
         return 0;
     }
     if (hmenu == 0) {
-        if (auto old = GetMenuObject(wnd->menu)) {
+        if (auto old = Find<Menu>(wnd->menu)) {
             old->window = 0;
         }
         if (QWidget* bar = main->menuWidget()) {
@@ -276,11 +277,11 @@ BOOL SetMenu(HWND hwnd, HMENU hmenu) {
         wnd->menu = 0;
         return 1;
     }
-    auto menu = GetMenuObject(hmenu);
+    auto menu = Find<Menu>(hmenu);
     if (!menu || !menu->bar) {
         return 0;
     }
-    if (auto old = GetMenuObject(wnd->menu); old && old != menu) {
+    if (auto old = Find<Menu>(wnd->menu); old && old != menu) {
         old->window = 0;
     }
     menu->window = hwnd;
@@ -291,16 +292,16 @@ BOOL SetMenu(HWND hwnd, HMENU hmenu) {
 }
 
 HMENU GetMenu(HWND hwnd) {
-    auto wnd = GetWndOfKind(hwnd, Kind::Window);
+    auto wnd = Find<TopLevel>(hwnd);
     if (!wnd) {
         return 0;
     }
-    auto menu = GetMenuObject(wnd->menu);
+    auto menu = Find<Menu>(wnd->menu);
     return menu && menu->window == hwnd ? wnd->menu : 0;
 }
 
 BOOL DeleteMenu(HMENU hmenu, UINT id, UINT flags) {
-    auto menu = GetMenuObject(hmenu);
+    auto menu = Find<Menu>(hmenu);
     if (!menu || (flags & kByPosition) != 0) {
         return 0;
     }
@@ -326,14 +327,14 @@ BOOL DeleteMenu(HMENU hmenu, UINT id, UINT flags) {
 }
 
 void DrawMenuBar(HWND hwnd) {
-    auto menu = GetMenuObject(GetMenu(hwnd));
+    auto menu = Find<Menu>(GetMenu(hwnd));
     if (menu && menu->bar) {
         menu->bar->update();
     }
 }
 
 int CheckMenuItem(HMENU hmenu, UINT id, UINT flags) {
-    auto menu = GetMenuObject(hmenu);
+    auto menu = Find<Menu>(hmenu);
     if (!menu || (flags & kByPosition) != 0) {
         return -1;
     }

@@ -5,7 +5,9 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include "host/gui/internal.h"
+#include "host/gui/app.h"
+#include "host/gui/input.h"
+#include "host/gui/windows.h"
 #include "host/kernel.h"
 #include "host/ui.h"
 
@@ -76,7 +78,7 @@ int QtUi::MessageBox(HWND owner, const char* text, const char* caption, UINT typ
         box.setEscapeButton(escape);
     }
 
-    auto ownerWnd = GetWnd(owner);
+    auto ownerWnd = Find<Wnd>(owner);
     QWidget* ownerWindow = ownerWnd && ownerWnd->widget ? ownerWnd->widget->window() : nullptr;
     if (ownerWindow != nullptr) {
         box.winId();
@@ -110,7 +112,7 @@ int QtUi::MessageBox(HWND owner, const char* text, const char* caption, UINT typ
     if (restoreWait) {
         ShowCursor(IDC_WAIT);
     }
-    if (disabledOwner && GetWnd(owner)) {
+    if (disabledOwner && Find<Wnd>(owner)) {
         EnableWindow(owner, 1);
         if (ownerWindow != nullptr) {
             ownerWindow->activateWindow();

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -210,16 +211,36 @@ protected:
         WriteFile(config / "tirvane/tirvane.ini", "[Tirvane For Win 3.1]\n" + section);
     }
 
-    // A file of `size` bytes 'x' in the files directory, with a second hard
-    // link in `links`, through which its last contents stay readable after
-    // the wipe has removed the name.
+    // A file of `size` bytes 'x' in the files directory, watched through a
+    // path-only descriptor (neither a second name nor an opener, and not
+    // passed on to the companion), through which its last contents stay
+    // readable after the wipe has removed the name.
     std::string MakeWatched(const std::string& name, std::size_t size) {
         const std::string path = files / name;
         WriteFile(path, std::string(size, 'x'));
-        EXPECT_EQ(link(path.c_str(), (links / name).c_str()), 0);
+        Watch(name, path);
         return path;
     }
-    std::string Remains(const std::string& name) const { return ReadFile(links / name); }
+    std::string Remains(const std::string& name) const {
+        auto it = watched_.find(name);
+        return it == watched_.end() ? std::string()
+                                    : ReadFile("/proc/self/fd/" + std::to_string(it->second));
+    }
+    // Watches the file at `path` under `name`.
+    void Watch(const std::string& name, const std::string& path) {
+        const int fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        EXPECT_GE(fd, 0) << path;
+        if (watched_.count(name) != 0) {
+            close(watched_[name]);
+        }
+        watched_[name] = fd;
+    }
+    void TearDown() override {
+        for (const auto& entry : watched_) {
+            close(entry.second);
+        }
+        watched_.clear();
+    }
 
     static std::vector<std::string> Entries(const std::string& dir) {
         std::vector<std::string> names;
@@ -229,6 +250,7 @@ protected:
         return names;
     }
 
+    std::map<std::string, int> watched_;
     TempDir files;
     TempDir links;
     TempDir config;

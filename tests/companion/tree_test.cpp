@@ -18,20 +18,15 @@ using namespace companiontest;
 
 class CompanionTreeTest : public CompanionTest {
 protected:
-    // A file of 'x' with a second name in `links`, to read what the wipe
-    // left in its blocks.
+    // A file of 'x', watched, to read what the wipe left in its blocks.
     void Watched(const std::string& relative, std::size_t size = 700) {
         const std::string path = files / relative;
         WriteFile(path, std::string(size, 'x'));
-        std::string linkName = relative;
-        std::replace(linkName.begin(), linkName.end(), '/', '_');
-        ASSERT_EQ(link(path.c_str(), (links / linkName).c_str()), 0);
+        Watch(relative, path);
     }
     // Whether the watched file's blocks hold the pattern, not its old text.
     bool Overwritten(const std::string& relative) const {
-        std::string linkName = relative;
-        std::replace(linkName.begin(), linkName.end(), '/', '_');
-        const std::string remains = ReadFile(links / linkName);
+        const std::string remains = Remains(relative);
         return !remains.empty() && remains.find('x') == std::string::npos;
     }
     static std::vector<std::string> Sorted(std::vector<std::string> lines) {

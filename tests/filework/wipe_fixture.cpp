@@ -5,6 +5,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "filework/filework.h"
@@ -25,6 +27,10 @@ void WipeFixture::SetUp() {
 
 void WipeFixture::TearDown() {
     EXPECT_EQ(host::testing::OpenHandles(), 0) << "a handle was left open";
+    for (int fd : observed_) {
+        close(fd);
+    }
+    observed_.clear();
     HostFixture::TearDown();
 }
 
@@ -34,13 +40,13 @@ void WipeFixture::MakeFile(const std::string& relative, const std::string& conte
 }
 
 std::string WipeFixture::Observe(const std::string& relative) {
-    std::string name = relative;
-    std::replace(name.begin(), name.end(), '/', '_');
-    std::string linkPath = observer / name;
-    if (link(OnC(relative).c_str(), linkPath.c_str()) != 0) {
-        ADD_FAILURE() << "cannot link " << relative;
+    int fd = open(OnC(relative).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot observe " << relative;
+        return "";
     }
-    return linkPath;
+    observed_.push_back(fd);
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 void WipeFixture::FixClock(host::LONG value) {
@@ -105,6 +111,75 @@ bool IsRandomName(const std::string& name) {
         }
     }
     return true;
+}
+
+std::string RandomNameOfSeed(host::WORD seed) {
+    SeedGenerator(seed);
+    std::string name(12, ' ');
+    for (int i = 0; i < 12; ++i) {
+        name[i] = static_cast<char>('A' + (25 * DrawRandom()) / 32768);
+    }
+    name[8] = '.';
+    return name;
+}
+
+OtherOpener::OtherOpener(const std::string& path, bool waitForIt) {
+    int ready[2];
+    int release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        // None of this process's descriptors: a process of its own.
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != ready[1] && fd != release[0]) {
+                close(fd);
+            }
+        }
+        if (waitForIt) {
+            char c = 'w';
+            (void)!write(ready[1], &c, 1);
+        }
+        int fd = open(path.c_str(), O_RDONLY);
+        char c = fd >= 0 ? 'y' : 'n';
+        if (!waitForIt) {
+            (void)!write(ready[1], &c, 1);
+        }
+        (void)!read(release[0], &c, 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    pid_ = child;
+    release_ = release[1];
+    char c = 0;
+    if (read(ready[0], &c, 1) != 1) {
+        ADD_FAILURE() << "the other process said nothing";
+    }
+    close(ready[0]);
+    opened_ = c == 'y';
+    if (waitForIt) {
+        const std::string wchan = "/proc/" + std::to_string(child) + "/wchan";
+        for (int i = 0; i < 5000; ++i) {
+            if (testsupport::ReadFile(wchan).find("lease") != std::string::npos) {
+                opened_ = true;
+                return;
+            }
+            usleep(1000);
+        }
+        ADD_FAILURE() << "the other process's open never waited on the lease";
+    }
+}
+
+OtherOpener::~OtherOpener() {
+    if (pid_ > 0) {
+        (void)!write(release_, "x", 1);
+        close(release_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
 }
 
 }  // namespace wipetest

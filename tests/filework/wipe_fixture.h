@@ -1,7 +1,8 @@
 // Fixture and helpers shared by the wipe engine's tests: drive C: on a
-// temporary directory, a controllable clock, and a second directory in
-// which a test keeps hard links to the files it wipes, so that what the
-// wipe did to a file's contents can still be read after the delete.
+// temporary directory, a controllable clock, and a view of the files that a
+// test wipes (a path-only descriptor: neither another name nor an opener),
+// so that what the wipe did to a file's contents can still be read after
+// the delete.
 #pragma once
 
 #include <functional>
@@ -32,7 +33,8 @@ protected:
 
     // Creates a file on drive C: (directories included).
     void MakeFile(const std::string& relative, const std::string& contents);
-    // Hard link to a file on C: in the observer directory; its path.
+    // A path through which the file on C: stays readable, also after the
+    // wipe has removed its name (a path-only descriptor under /proc).
     std::string Observe(const std::string& relative);
 
     // The clock stands still at `value`.
@@ -46,6 +48,7 @@ protected:
     testsupport::TempDir observer;
 
 private:
+    std::vector<int> observed_;
     std::shared_ptr<int> clockCalls_ = std::make_shared<int>(0);
 };
 
@@ -60,5 +63,25 @@ std::string PatternBlock(int slot);
 std::vector<std::string> Listing(const std::string& hostDirectory);
 // Whether a name has the form of eight letters A to Y, a dot, three letters.
 bool IsRandomName(const std::string& name);
+// The random name that the disguise draws after seeding with `seed`.
+std::string RandomNameOfSeed(host::WORD seed);
+
+// Another process that opens a file: for reading, and keeps it open until
+// the object goes. With `waitForIt` the open is made while this process
+// holds the file leased: the object returns once that open waits for the
+// lease, and the open completes when the lease goes.
+class OtherOpener {
+public:
+    OtherOpener(const std::string& path, bool waitForIt);
+    ~OtherOpener();
+    OtherOpener(const OtherOpener&) = delete;
+    OtherOpener& operator=(const OtherOpener&) = delete;
+    bool opened() const { return opened_; }
+
+private:
+    int pid_ = -1;
+    int release_ = -1;  // write end of the pipe that lets the child go
+    bool opened_ = false;
+};
 
 }  // namespace wipetest

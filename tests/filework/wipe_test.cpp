@@ -1,8 +1,11 @@
 // The wipe of one file at each level: what reaches the file before the
 // delete, the allocation unit, the failure boxes and the silent failures.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -317,7 +320,6 @@ TEST_F(Wipe, TopSecretRenamesWithinADeepDirectory) {
         }
         EXPECT_TRUE(ui.boxes.empty());
         fs::remove_all(OnC("DIRECTORY"));
-        fs::remove(seen);
     }
 }
 
@@ -523,10 +525,203 @@ TEST_P(WipeDeleteFails, BeepAndBoxNameTheFileThatStays) {
     EXPECT_EQ(ui.cursors.back(), host::IDC_ARROW);
     EXPECT_TRUE(fs::is_directory(workHost));
     EXPECT_EQ(WipeOutcome, WipeNotRemoved);
-    EXPECT_STREQ(WipeCause, "is a directory");
+    EXPECT_STREQ(WipeCause, "changed during the wipe");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WipeDeleteFails, ::testing::ValuesIn(kDeleteFailCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// ---- What a wipe refuses ---------------------------------------------------------
+
+// A file with another name (whose copy the overwrite would destroy), a file
+// that another process has open, and a file named with a separator behind
+// it are refused before anything is done, with the cause, at the levels
+// that overwrite. Confidential, which only removes the name, goes on with
+// the linked file.
+struct RefusalCase {
+    const char* name;
+    const char* path;
+    bool link;         // a second name in the observer directory
+    bool otherOpener;  // another process holds it open
+    const char* cause;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+const RefusalCase kRefusalCases[] = {
+    {"OtherLinks", "C:\\DOCS\\LETTER.TXT", true, false, "has other links"},
+    {"InUse", "C:\\DOCS\\LETTER.TXT", false, true, "in use by another process"},
+    {"TrailingSeparator", "C:\\DOCS\\LETTER.TXT\\", false, false, "Not a directory"},
+};
+
+class WipeRefuses : public Wipe, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(WipeRefuses, FileKeptUntouchedAndTheCauseNamed) {
+    const RefusalCase& c = GetParam();
+    MakeFile("DOCS/LETTER.TXT", OriginalContents(1000));
+    std::string second = observer / "SECOND";
+    if (c.link) {
+        ASSERT_EQ(link(OnC("DOCS/LETTER.TXT").c_str(), second.c_str()), 0);
+    }
+    std::unique_ptr<wipetest::OtherOpener> other;
+    if (c.otherOpener) {
+        other = std::make_unique<wipetest::OtherOpener>(OnC("DOCS/LETTER.TXT"), false);
+        ASSERT_TRUE(other->opened());
+    }
+    FixClock(wipetest::kDec1994Seed1);
+
+    for (short level : {Secret, TopSecret}) {
+        SCOPED_TRACE(level);
+        ui.boxes.clear();
+        Delete(c.path, level, 1);
+
+        EXPECT_EQ(WipeOutcome, WipeNotOpened);
+        EXPECT_STREQ(WipeCause, c.cause);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, c.path);
+        EXPECT_EQ(ui.boxes[0].caption, "File NOT Deleted");
+        EXPECT_EQ(Listing(OnC("DOCS")), std::vector<std::string>{"LETTER.TXT"});
+        EXPECT_EQ(ReadFile(OnC("DOCS/LETTER.TXT")), OriginalContents(1000));
+    }
+    EXPECT_EQ(ClockCalls(), 0);
+
+    // Confidential removes this name alone; the other name keeps its copy.
+    ui.boxes.clear();
+    Delete(c.path, Confidential, 0);
+    if (c.link || c.otherOpener) {
+        EXPECT_EQ(WipeOutcome, WipeGone);
+        EXPECT_TRUE(ui.boxes.empty());
+        EXPECT_TRUE(Listing(OnC("DOCS")).empty());
+        if (c.link) {
+            EXPECT_EQ(ReadFile(second), OriginalContents(1000));
+        }
+    } else {
+        EXPECT_EQ(WipeOutcome, WipeNotOpened);
+        EXPECT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ReadFile(OnC("DOCS/LETTER.TXT")), OriginalContents(1000));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WipeRefuses, ::testing::ValuesIn(kRefusalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Another process that opens the file while it is being overwritten waits
+// until the overwrite's handle closes; the wipe then keeps the file and
+// says why: that process may have read part of it, or written on behind
+// the overwrite.
+TEST_F(Wipe, AnOpenerDuringTheOverwriteKeepsTheFile) {
+    MakeFile("F.TXT", OriginalContents(2048));
+    std::string seen = Observe("F.TXT");
+    std::unique_ptr<wipetest::OtherOpener> other;
+    ScriptClock({wipetest::kDec1994Seed1}, [&](int call) {
+        if (call == 1) {
+            other = std::make_unique<wipetest::OtherOpener>(OnC("F.TXT"), true);
+        }
+    });
+
+    Delete("C:\\F.TXT", Secret, 0);
+
+    EXPECT_EQ(WipeOutcome, WipeNotOverwritten);
+    EXPECT_STREQ(WipeCause, "in use by another process");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "C:\\F.TXT");
+    EXPECT_TRUE(Exists(OnC("F.TXT")));
+    EXPECT_EQ(ReadFile(seen), PatternContents(2048, wipetest::kSlotOfSeed1));
+}
+
+// ---- Results that the wipe relies on ------------------------------------------------
+
+// A length query, a seek or a size change that fails keeps the file and
+// reports it: an overwrite that starts anywhere but at the start, or slack
+// that stays unwritten, is no wipe.
+TEST_F(Wipe, FailedLengthSeekOrSizeChangeKeepsTheFile) {
+    struct Case {
+        const char* what;
+        const char* call;
+        int nth;  // which such call of the wipe fails (from 0)
+        bool by512;
+    };
+    const Case cases[] = {
+        {"the length query's way back to the start", "lseek", 2, true},
+        {"the length query", "lseek", 0, true},
+        {"the size change", "ftruncate", 0, true},
+        {"the seek to the overwrite's start", "lseek", 3, true},
+        {"the first seek back of the overwrite", "lseek", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.boxes.clear();
+        MakeFile("F.TXT", OriginalContents(1000));
+        FixClock(wipetest::kDec1994Seed1);
+        int seenCalls = 0;
+        host::testing::SetFsCallHook([&](int, const char* call) {
+            host::testing::FsCallFault fault;
+            if (std::strcmp(call, c.call) == 0 && seenCalls++ == c.nth) {
+                fault.error = EIO;
+            }
+            return fault;
+        });
+
+        Delete("C:\\F.TXT", Secret, c.by512 ? 1 : 0);
+        host::testing::SetFsCallHook(nullptr);
+
+        EXPECT_EQ(WipeOutcome, WipeNotOverwritten);
+        EXPECT_STREQ(WipeCause, "Input/output error");
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, "C:\\F.TXT");
+        ASSERT_TRUE(Exists(OnC("F.TXT")));
+        std::string after = ReadFile(OnC("F.TXT"));
+        EXPECT_NE(after.substr(after.size() - 100), PatternContents(after.size(), 1).substr(after.size() - 100))
+            << "the end of the file was never overwritten";
+        std::remove(OnC("F.TXT").c_str());
+    }
+}
+
+// ---- The name search ----------------------------------------------------------------
+
+// Files made ready under the names of the coming seconds hold the search
+// for a few seconds at most; the file is then wiped under its own name and
+// those files are left alone.
+TEST_F(Wipe, TopSecretNameSearchEndsAfterAFewSeconds) {
+    std::vector<std::string> taken;
+    for (host::WORD seed = 1; seed <= 5; ++seed) {
+        taken.push_back(wipetest::RandomNameOfSeed(seed));
+        MakeFile("DOCS/" + taken.back(), "someone else's " + taken.back());
+    }
+    MakeFile("DOCS/LETTER.TXT", OriginalContents(1000));
+    std::string seen = Observe("DOCS/LETTER.TXT");
+    std::vector<host::LONG> seconds;
+    for (int k = 1; k <= 7; ++k) {
+        seconds.push_back(wipetest::kDec1994Seed0 + k);
+    }
+    bool standsUnderItsName = false;
+    int clockCalls = 0;
+    ScriptClock(seconds, [&](int) {
+        ++clockCalls;
+        standsUnderItsName = Exists(OnC("DOCS/LETTER.TXT"));
+    });
+
+    Delete("C:\\DOCS\\LETTER.TXT", TopSecret, 0);
+
+    EXPECT_TRUE(standsUnderItsName) << "overwritten under its own name";
+    // Four names tried and a fifth drawn, two blocks, the stamp and its date.
+    EXPECT_EQ(clockCalls, 5 + 2 + 2);
+    EXPECT_EQ(WipeOutcome, WipeGone);
+    EXPECT_TRUE(ui.boxes.empty());
+    std::string after = ReadFile(seen);
+    EXPECT_EQ(after.size(), 1000u);
+    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](char ch) { return ch >= ' ' && ch < 0x7F; }))
+        << "all pattern text";
+    std::vector<std::string> left = Listing(OnC("DOCS"));
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(left, taken);
+    for (const std::string& name : taken) {
+        EXPECT_EQ(ReadFile(OnC("DOCS/" + name)), "someone else's " + name);
+    }
+}
 
 }  // namespace

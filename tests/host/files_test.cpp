@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -530,6 +531,272 @@ TEST_F(FilesTest, StreamsOpenRegularFilesAndGiveAHandle) {
 
     EXPECT_EQ(host::DosStreamHandle(nullptr), host::HFILE_ERROR);
     EXPECT_EQ(host::DosCloseStream(nullptr), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The held file ------------------------------------------------------------
+
+// What a check for writing found stays what later calls act on: a directory
+// of the path swapped for a link to another directory (holding a file of the
+// same name) stops every later step that would change anything, and the
+// other directory's file is never touched. Reading goes on in the directory
+// found. A new check starts afresh.
+TEST_F(FilesTest, StepsAfterTheCheckActOnTheDirectoryItFound) {
+    MakeDir(OnC("DOCS"));
+    WriteFile(OnC("DOCS/F.TXT"), "mine");
+    WriteFile(OnC("DOCS/OTHER.TXT"), "sibling");
+    TempDir elsewhere;
+    WriteFile(elsewhere / "F.TXT", "decoy");
+    WriteFile(elsewhere / "OTHER.TXT", "decoy sibling");
+
+    ASSERT_EQ(Open("C:\\DOCS\\F.TXT", host::OF_READWRITE | host::OF_EXIST), 1);
+    ASSERT_EQ(rename(OnC("DOCS").c_str(), OnC("MOVED").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.path().c_str(), OnC("DOCS").c_str()), 0);
+
+    // Reading acts in the directory found.
+    host::HFILE h = Open("C:\\DOCS\\OTHER.TXT", host::OF_READ);
+    ASSERT_GE(h, 5);
+    char buffer[16] = {};
+    EXPECT_EQ(host::_lread(h, buffer, sizeof buffer), 7);
+    EXPECT_STREQ(buffer, "sibling");
+    host::_lclose(h);
+    // Nothing that changes anything.
+    EXPECT_EQ(Open("C:\\DOCS\\F.TXT", host::OF_READWRITE), host::HFILE_ERROR);
+    EXPECT_STREQ(host::DosErrorText(), "changed during the wipe");
+    EXPECT_EQ(host::DosRename("C:\\DOCS\\F.TXT", "C:\\DOCS\\G.TXT"), -1);
+    EXPECT_EQ(host::DosOpenStream("C:\\DOCS\\F.TXT", "r+b"), nullptr);
+    EXPECT_EQ(Open("C:\\DOCS\\F.TXT", host::OF_DELETE), host::HFILE_ERROR);
+    EXPECT_EQ(Open("C:\\DOCS\\OTHER.TXT", host::OF_DELETE), host::HFILE_ERROR);
+    // Swapped back, the hold stays broken: the steps have stopped.
+    ASSERT_EQ(unlink(OnC("DOCS").c_str()), 0);
+    ASSERT_EQ(rename(OnC("MOVED").c_str(), OnC("DOCS").c_str()), 0);
+    EXPECT_EQ(Open("C:\\DOCS\\F.TXT", host::OF_DELETE), host::HFILE_ERROR);
+    EXPECT_EQ(ReadFile(OnC("DOCS/F.TXT")), "mine");
+    EXPECT_EQ(ReadFile(elsewhere / "F.TXT"), "decoy");
+    EXPECT_EQ(ReadFile(elsewhere / "OTHER.TXT"), "decoy sibling");
+
+    // A new check: the steps go on.
+    ASSERT_EQ(Open("C:\\DOCS\\F.TXT", host::OF_READWRITE | host::OF_EXIST), 1);
+    EXPECT_EQ(host::DosRename("C:\\DOCS\\F.TXT", "C:\\DOCS\\G.TXT"), 0);
+    h = Open("C:\\DOCS\\G.TXT", host::OF_READWRITE);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(host::_lclose(h), 0);
+    EXPECT_GE(Open("C:\\DOCS\\G.TXT", host::OF_DELETE), 0);
+    EXPECT_FALSE(Exists(OnC("DOCS/G.TXT")));
+    EXPECT_EQ(ReadFile(OnC("DOCS/OTHER.TXT")), "sibling");
+}
+
+// The held file swapped for another file under its name, or for a
+// directory: the step stops. A path through a link that stays as it was is
+// followed as ever.
+TEST_F(FilesTest, AnotherFileUnderTheHeldNameStopsTheSteps) {
+    MakeDir(OnC("REAL"));
+    ASSERT_EQ(symlink("REAL", OnC("VIA").c_str()), 0);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> swap;
+    };
+    const std::vector<Case> cases = {
+        {"another file", [](const std::string& p) {
+             ASSERT_EQ(rename(p.c_str(), (p + ".aside").c_str()), 0);
+             WriteFile(p, "planted");
+         }},
+        {"a directory", [](const std::string& p) {
+             ASSERT_EQ(rename(p.c_str(), (p + ".aside").c_str()), 0);
+             MakeDir(p);
+         }},
+        {"nothing", [](const std::string&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = OnC("REAL/F.TXT");
+        WriteFile(file, "mine");
+        ASSERT_EQ(Open("C:\\VIA\\F.TXT", host::OF_READWRITE | host::OF_EXIST), 1);
+        c.swap(file);
+        const bool swapped = std::string(c.what) != "nothing";
+        host::HFILE h = Open("C:\\VIA\\F.TXT", host::OF_READWRITE);
+        EXPECT_EQ(h == host::HFILE_ERROR, swapped);
+        if (h != host::HFILE_ERROR) {
+            host::_lclose(h);
+        }
+        EXPECT_EQ(Open("C:\\VIA\\F.TXT", host::OF_DELETE) == host::HFILE_ERROR, swapped);
+        EXPECT_EQ(Exists(file), swapped);
+        if (swapped) {
+            EXPECT_STREQ(host::DosErrorText(), "changed during the wipe");
+            EXPECT_EQ(ReadFile(file + ".aside"), "mine");
+            std::filesystem::remove_all(file);
+            std::filesystem::remove(file + ".aside");
+        }
+    }
+}
+
+// ---- Exclusive opens ----------------------------------------------------------
+
+// A file with another name, or open in another process, is not opened
+// exclusively; a plain open for writing goes on.
+TEST_F(FilesTest, ExclusiveOpensRefuseOtherLinksAndOtherOpeners) {
+    WriteFile(OnC("F"), "contents");
+    ASSERT_EQ(link(OnC("F").c_str(), OnC("G").c_str()), 0);
+    const host::UINT exclusive = host::OF_READWRITE | host::OF_SHARE_EXCLUSIVE;
+    EXPECT_EQ(Open("C:\\F", exclusive), host::HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, 32);
+    EXPECT_STREQ(host::DosErrorText(), "has other links");
+    EXPECT_EQ(Open("C:\\F", exclusive | host::OF_EXIST), host::HFILE_ERROR);
+    host::HFILE h = Open("C:\\F", host::OF_READWRITE);
+    ASSERT_GE(h, 5);
+    host::_lclose(h);
+    ASSERT_EQ(unlink(OnC("G").c_str()), 0);
+
+    // Another process holds it open, for reading alone.
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        int fd = open(OnC("F").c_str(), O_RDONLY);
+        char c = fd >= 0 ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(done[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    EXPECT_EQ(Open("C:\\F", exclusive), host::HFILE_ERROR);
+    EXPECT_EQ(of.nErrCode, 32);
+    EXPECT_STREQ(host::DosErrorText(), "in use by another process");
+    EXPECT_EQ(Open("C:\\F", exclusive | host::OF_EXIST), host::HFILE_ERROR);
+    (void)!write(done[1], "x", 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) {
+        close(fd);
+    }
+    // Nobody else now.
+    h = Open("C:\\F", exclusive);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(host::_lclose(h), 0);
+    EXPECT_EQ(ReadFile(OnC("F")), "contents");
+}
+
+// Another process that opens the file while an exclusive handle is open is
+// held off until the close, and the close tells that it came.
+TEST_F(FilesTest, AnOpenerDuringAnExclusiveHandleFailsItsClose) {
+    WriteFile(OnC("F"), "contents");
+    host::HFILE h = Open("C:\\F", host::OF_READWRITE | host::OF_SHARE_EXCLUSIVE);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(host::_lwrite(h, "CON", 3), 3);
+    int seen[2];
+    ASSERT_EQ(pipe(seen), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        // Another process: none of the parent's descriptors.
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != seen[1]) {
+                close(fd);
+            }
+        }
+        int fd = open(OnC("F").c_str(), O_RDONLY);  // waits for the close
+        char buffer[16] = {};
+        ssize_t n = fd >= 0 ? read(fd, buffer, sizeof buffer - 1) : -1;
+        (void)!write(seen[1], buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+        _exit(0);
+    }
+    close(seen[1]);
+    // Wait until the child's open waits on the lease.
+    std::string proc = "/proc/" + std::to_string(child) + "/wchan";
+    for (int i = 0; i < 2000; ++i) {
+        std::string wchan = ReadFile(proc);
+        if (wchan.find("lease") != std::string::npos) {
+            break;
+        }
+        usleep(1000);
+    }
+    EXPECT_EQ(host::_lclose(h), host::HFILE_ERROR);
+    EXPECT_STREQ(host::DosErrorText(), "in use by another process");
+    char buffer[16] = {};
+    EXPECT_GT(read(seen[0], buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "CONtents") << "it saw the file only after the close";
+    close(seen[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+// ---- A name followed by a separator --------------------------------------------
+
+// "F.TXT\" names a directory that is not there: no call takes the file for
+// it, as rm does not.
+TEST_F(FilesTest, ANameFollowedByASeparatorIsNotAFile) {
+    MakeDir(OnC("DOCS"));
+    WriteFile(OnC("DOCS/F.TXT"), "keep");
+    for (const char* path : {"C:\\DOCS\\F.TXT\\", "C:\\DOCS\\F.TXT/", "C:\\DOCS\\F.TXT\\."}) {
+        SCOPED_TRACE(path);
+        for (host::UINT style : {host::OF_READ, host::OF_READWRITE,
+                                 host::OF_READWRITE | host::OF_EXIST, host::OF_DELETE}) {
+            EXPECT_EQ(Open(path, style), host::HFILE_ERROR);
+            EXPECT_EQ(of.nErrCode, 3);
+            EXPECT_STREQ(host::DosErrorText(), "Not a directory");
+        }
+        EXPECT_EQ(host::DosOpenStream(path, "r+b"), nullptr);
+        EXPECT_EQ(host::DosRename(path, "C:\\DOCS\\G.TXT"), -1);
+        EXPECT_EQ(ReadFile(OnC("DOCS/F.TXT")), "keep");
+    }
+    // A host path keeps its separator when it becomes a DOS path.
+    char dos[host::kMaxDosPath + 1];
+    ASSERT_TRUE(host::DosPathFromHost(OnC("DOCS/F.TXT/"), dos, sizeof dos));
+    EXPECT_STREQ(dos, "C:\\DOCS\\F.TXT\\");
+    ASSERT_TRUE(host::DosPathFromHost(OnC("DOCS/F.TXT/."), dos, sizeof dos));
+    EXPECT_STREQ(dos, "C:\\DOCS\\F.TXT\\");
+    ASSERT_TRUE(host::DosPathFromHost(OnC("DOCS/F.TXT"), dos, sizeof dos));
+    EXPECT_STREQ(dos, "C:\\DOCS\\F.TXT");
+    ASSERT_TRUE(host::DosPathFromHost(drive.path() + "/", dos, sizeof dos));
+    EXPECT_STREQ(dos, "C:\\");
+}
+
+}  // namespace
+
+namespace {
+
+// An entry swapped between the look at it and the open (for another file,
+// or for a FIFO that must not hang the open) is not taken for the file
+// looked at.
+TEST_F(FilesTest, AnEntrySwappedJustBeforeTheOpenIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+    };
+    const std::vector<Case> cases = {
+        {"another file", [](const std::string& p) { WriteFile(p, "planted"); }},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
+    };
+    for (const Case& c : cases) {
+        for (host::UINT style : {host::OF_READ, host::OF_READWRITE}) {
+            SCOPED_TRACE(std::string(c.what) + (style == host::OF_READ ? ", read" : ", write"));
+            const std::string file = OnC("F");
+            WriteFile(file, "mine");
+            host::testing::SetFsCallHook([&](int, const char* call) {
+                if (std::strcmp(call, "openat") == 0) {
+                    rename(file.c_str(), OnC("ASIDE").c_str());
+                    c.plant(file);
+                }
+                return host::testing::FsCallFault{};
+            });
+            EXPECT_EQ(Open("C:\\F", style), host::HFILE_ERROR);
+            host::testing::SetFsCallHook(nullptr);
+            EXPECT_EQ(of.nErrCode, kDenied);
+            EXPECT_STREQ(host::DosErrorText(), "changed while being opened");
+            EXPECT_EQ(ReadFile(OnC("ASIDE")), "mine");
+            if (std::string(c.what) == "another file") {
+                EXPECT_EQ(ReadFile(file), "planted");
+            }
+            unlink(file.c_str());
+            unlink(OnC("ASIDE").c_str());
+        }
+    }
 }
 
 }  // namespace

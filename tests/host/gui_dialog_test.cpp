@@ -13,9 +13,12 @@ using namespace guitest;
 
 namespace {
 
-class WindowedDialog : public ::testing::Test {
+class WindowedDialog : public GuiFixture {
 protected:
-    void SetUp() override { RegisterResources(&kResources); }
+    void SetUp() override {
+        GuiFixture::SetUp();
+        RegisterResources(&kResources);
+    }
 };
 
 // ---- Creation and results -----------------------------------------------------

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/gui/internal.h"
+#include "host/gui/app.h"
 #include "host/host.h"
 #include "host/testing.h"
 #include "host/testing_qt.h"

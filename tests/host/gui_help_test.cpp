@@ -15,9 +15,10 @@ using namespace guitest;
 
 namespace {
 
-class WindowedHelp : public ::testing::Test {
+class WindowedHelp : public GuiFixture {
 protected:
     void SetUp() override {
+        GuiFixture::SetUp();
         testsupport::WriteFile(dir / "tirvane.hlp",
                                "@topic Index Of Things\n"
                                "@keywords Index\n"
@@ -33,7 +34,10 @@ protected:
                                "Other shells & <tags>.\n");
         host::testing::SetHelpDirectory(dir.path());
     }
-    void TearDown() override { host::testing::SetHelpDirectory(""); }
+    void TearDown() override {
+        host::testing::SetHelpDirectory("");
+        GuiFixture::TearDown();
+    }
 
     QTextBrowser* Browser() const {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -145,7 +149,9 @@ LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-TEST(WindowedMessageBox, AnswersWithTheButtonPressedWhileTheOwnerWaits) {
+class WindowedMessageBox : public GuiFixture {};
+
+TEST_F(WindowedMessageBox, AnswersWithTheButtonPressedWhileTheOwnerWaits) {
     WNDCLASS wc{};
     wc.lpfnWndProc = PlainProc;
     wc.lpszClassName = "Owner";

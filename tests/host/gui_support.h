@@ -9,9 +9,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <gtest/gtest.h>
 
 #include "host/bwcc.h"
-#include "host/gui/internal.h"
+#include "host/gui/input.h"
 #include "host/resource.h"
 #include "host/testing.h"
 #include "host/testing_qt.h"
@@ -120,6 +121,21 @@ inline BOOL RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     return 0;
 }
+
+// Every windowed test starts from an empty host and leaves nothing behind:
+// no window, no queued dialog action, no behaviour that refers to a finished
+// test's locals.
+class GuiFixture : public ::testing::Test {
+protected:
+    static void Clear() {
+        host::testing::ResetHost();
+        g_received.clear();
+        g_behaviour = nullptr;
+        g_ended = false;
+    }
+    void SetUp() override { Clear(); }
+    void TearDown() override { Clear(); }
+};
 
 // The commands (id, notification) that the procedure received.
 inline std::vector<std::pair<int, int>> Commands() {

@@ -26,9 +26,12 @@ LRESULT WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-class WindowedWindow : public ::testing::Test {
+class WindowedWindow : public GuiFixture {
 protected:
     void SetUp() override {
+        GuiFixture::SetUp();
+        g_window.clear();
+        g_closeIgnored = false;
         RegisterResources(&kResources);
         WNDCLASS wc{};
         wc.style = CS_HREDRAW | CS_VREDRAW;

@@ -60,7 +60,7 @@ void MakeDir(const std::string& path) {
 }
 
 void HostFixture::SetUp() {
-    host::ResetDrives();
+    host::testing::ResetHost();
     host::MapDrive('C', drive.path());
     host::SetCurrentDosDirectory("C:\\");
     setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
@@ -74,7 +74,7 @@ void HostFixture::TearDown() {
     host::testing::FailGlobalAllocs(0);
     host::testing::FailHeapAllocs(0);
     host::testing::FailWritesAfter(-1);
-    host::ResetDrives();
+    host::testing::ResetHost();
 }
 
 std::string HostFixture::IniPath() const {

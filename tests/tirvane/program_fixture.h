@@ -4,12 +4,14 @@
 // the controls of a dialog.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "filework/filedlg.h"
 #include "filework/filework.h"
 #include "host/host.h"
 #include "host/testing.h"
@@ -81,10 +83,33 @@ inline void SelectEntry(host::HWND dialog, int id, int index,
 // A click on a push button or radio button.
 inline void Click(host::HWND dialog, int id) { Notify(dialog, id, host::BN_CLICKED); }
 
+// The program's globals as a fresh start finds them (all zero), so that no
+// test sees what an earlier one left: the file dialog's pattern and
+// directory, the last choice, the settings, the texts of the boxes.
+inline void ResetProgramState() {
+    AppSettings = Settings{};
+    AppInstance = 0;
+    ConfirmState = 0;
+    std::memset(ConfirmCaption, 0, sizeof ConfirmCaption);
+    std::memset(StatusText, 0, sizeof StatusText);
+    FileWorkInstance = 0;
+    FileChosen = 0;
+    FileListAttributes = 0;
+    std::memset(FileSpec, 0, sizeof FileSpec);
+    std::memset(DirText, 0, sizeof DirText);
+    std::memset(NameText, 0, sizeof NameText);
+    std::memset(SelectedPath, 0, sizeof SelectedPath);
+    std::memset(WipeTarget, 0, sizeof WipeTarget);
+    std::memset(WipeCause, 0, sizeof WipeCause);
+    WipeOutcome = 0;
+    FileWorkWindow = 0;
+}
+
 class ProgramFixture : public testsupport::HostFixture {
 protected:
     void SetUp() override {
         HostFixture::SetUp();
+        ResetProgramState();
         main = CreateMainWindow(kInstance, 0);
         ASSERT_NE(main, 0u);
         menu = host::GetMenu(main);
@@ -95,6 +120,7 @@ protected:
             host::DestroyWindow(main);
         }
         HostFixture::TearDown();
+        ResetProgramState();
     }
 
     // Runs `command` on the main window; `inside` acts in the dialog that
