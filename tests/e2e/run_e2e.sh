@@ -16,6 +16,11 @@
 #     No leaves the second.
 #  6. The keyboard reaches Help! from Info with the Right arrow key; Enter
 #     opens the help, whose caption names its topic; Escape closes it.
+#  7. Under a window manager (Openbox) on a small screen (800x600, Qt's
+#     scale factor 2): every dialog and box offers closing only (no minimize,
+#     no maximize); the About box and File Delete open with caption and
+#     buttons on the screen; in Security Level the arrow keys choose the
+#     level; the window manager's close acts as Cancel.
 #
 # usage: run_e2e.sh TIRVANE TIRVANE_3X DRAGSOURCE ARTIFACT_DIRECTORY
 # On failure a screenshot goes to ARTIFACT_DIRECTORY/e2e-failure.png.
@@ -36,6 +41,8 @@ name=$(basename "$work")
 xvfb_pid=""
 tirvane_pid=""
 source_pid=""
+xvfb2_pid=""
+wm_pid=""
 
 log() { echo "e2e: $*"; }
 
@@ -54,7 +61,7 @@ fail() {
 }
 
 cleanup() {
-    for pid in "$source_pid" "$tirvane_pid" "$xvfb_pid"; do
+    for pid in "$source_pid" "$tirvane_pid" "$wm_pid" "$xvfb2_pid" "$xvfb_pid"; do
         if [ -n "$pid" ]; then
             kill "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
@@ -293,4 +300,104 @@ keys alt+x
 wait_until 20 process_gone "$tirvane_pid" || fail "Alt+X did not end the program"
 tirvane_pid=""
 log "Help! reached from Info with Right; Escape closed the help"
+
+# ---- 7. Under a window manager, on a small screen ----------------------------------
+
+if ! command -v openbox >/dev/null || ! command -v xprop >/dev/null; then
+    log "no openbox or xprop: the window manager part is left out"
+    log "passed"
+    exit 0
+fi
+
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display2" 2>"$work/xvfb2.log" &
+xvfb2_pid=$!
+wait_until 20 test -s "$work/display2" || fail "the second Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display2")"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    fail "openbox did not start: $(cat "$work/openbox.log")"
+log "Openbox on $DISPLAY, 800x600"
+
+# Only closing among the actions the window manager offers for window $1.
+close_only() {
+    local actions
+    actions=$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null) || return 1
+    case $actions in *_NET_WM_ACTION_CLOSE*) ;; *) return 1 ;; esac
+    case $actions in *MINIMIZE* | *MAXIMIZE*) return 1 ;; esac
+}
+
+# The whole of window $1, its frame and caption included, on the screen.
+on_screen() {
+    local extents left right top bottom
+    geometry "$1"
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+    IFS=, read -r left right top bottom <<<"${extents:-0,0,0,0}"
+    [ $((X - left)) -ge 0 ] && [ $((Y - top)) -ge 0 ] &&
+        [ $((X + WIDTH + right)) -le 800 ] && [ $((Y + HEIGHT + bottom)) -le 600 ]
+}
+
+(cd "$work" && QT_SCALE_FACTOR=2 exec "$tirvane") >"$work/tirvane.log" 2>&1 &
+tirvane_pid=$!
+main=$(new_window "Tirvane") || fail "the main window did not open under Openbox"
+
+focus "$main"
+keys alt+o s
+security=$(new_window "Security Level") || fail "Options > Security Level opened nothing"
+wait_until 10 close_only "$security" ||
+    fail "Security Level offers: $(xprop -id "$security" _NET_WM_ALLOWED_ACTIONS)"
+on_screen "$security" || fail "Security Level is off the screen"
+focus "$security"
+# Secret is checked; the focus is on Top Secret: Down chooses Secret, then
+# Confidential; Enter is OK.
+keys Down Down Return
+wait_until 10 no_window_titled "Security Level" || fail "Enter did not end Security Level"
+wait_until 10 grep -q '^SecurityLevel=Confidential' "$ini" ||
+    fail "the arrow keys did not choose Confidential: $(cat "$ini")"
+log "Security Level: close only, on the screen, arrow keys chose Confidential"
+
+focus "$main"
+keys alt+o s
+security=$(new_window "Security Level") || fail "Security Level did not open again"
+focus "$security"
+keys Up
+# The window manager's close is Cancel: nothing is saved.
+keys alt+F4
+wait_until 10 no_window_titled "Security Level" || fail "the window manager's close did not end Security Level"
+grep -q '^SecurityLevel=Confidential' "$ini" || fail "closing saved a level: $(cat "$ini")"
+log "closing Security Level from the window manager cancelled it"
+
+focus "$main"
+keys F3
+dialog=$(new_window "File Delete") || fail "F3 opened no File Delete under Openbox"
+wait_until 10 close_only "$dialog" || fail "File Delete offers: $(xprop -id "$dialog" _NET_WM_ALLOWED_ACTIONS)"
+on_screen "$dialog" || fail "File Delete is off the screen: $(xdotool getwindowgeometry "$dialog")"
+focus "$dialog"
+type_text "nothing.txt"
+keys Tab Tab Tab Return
+box=$(new_window "File NOT Located") || fail "OK on a missing file showed no box"
+wait_until 10 close_only "$box" || fail "the box offers: $(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS)"
+on_screen "$box" || fail "the box is off the screen"
+focus "$box"
+keys Escape
+wait_until 10 no_window_titled "File NOT Located" || fail "Escape did not end the box"
+wait_until 10 no_window_titled "File Delete" || fail "Cancel in the box did not end File Delete"
+
+focus "$main"
+keys alt+i a
+sleep 1
+about=""
+for id in $(xdotool search --onlyvisible --pid "$tirvane_pid" 2>/dev/null); do
+    [ "$id" = "$main" ] || about=$id
+done
+[ -n "$about" ] || fail "Info > About opened nothing"
+on_screen "$about" || fail "the About box is off the screen: $(xdotool getwindowgeometry "$about")"
+focus "$about"
+keys Return
+log "File Delete and About on an 800x600 screen at scale 2"
+
+focus "$main"
+keys alt+x
+wait_until 20 process_gone "$tirvane_pid" || fail "Alt+X did not end the program under Openbox"
+tirvane_pid=""
 log "passed"

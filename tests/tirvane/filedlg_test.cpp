@@ -255,6 +255,58 @@ TEST_F(FileDialogTest, ArrowKeyInTheDirectoryListEntersAtOnce) {
     });
 }
 
+// After each refill the caret of a list is at its first row, nothing
+// selected: Down selects the second row, and so on after every refill, so
+// that the arrow keys walk on from directory to directory.
+TEST_F(FileDialogTest, AfterARefillDownSelectsTheSecondRow) {
+    Run([](HWND dialog) {
+        HWND list = host::GetDlgItem(dialog, kDirectoryList);
+        host::SetFocus(list);
+        ASSERT_EQ(ListEntries(dialog, kDirectoryList), (Entries{"[-c-]", "[DOCS]"}));
+        EXPECT_EQ(host::SendMessage(list, host::LB_GETCURSEL, 0, 0), host::LB_ERR);
+        PressKey(list, Qt::Key_Down);
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\DOCS");
+        ASSERT_EQ(ListEntries(dialog, kDirectoryList), (Entries{"[-c-]", "[..]", "[OLD]"}));
+        EXPECT_EQ(host::SendMessage(list, host::LB_GETCURSEL, 0, 0), host::LB_ERR);
+        PressKey(list, Qt::Key_Down);
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\") << "[..], the second row";
+        PressKey(list, Qt::Key_End);
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\DOCS");
+        Click(dialog, host::IDCANCEL);
+    });
+}
+
+// A click on the file that is already selected picks it again: the name
+// field takes the name back after the user has typed over it.
+TEST_F(FileDialogTest, ClickOnTheSelectedFilePicksItAgain) {
+    Run([](HWND dialog) {
+        auto* files = qobject_cast<QListWidget*>(
+            host::testing::WidgetOf(host::GetDlgItem(dialog, kFileList)));
+        ASSERT_NE(files, nullptr);
+        QListWidgetItem* item = files->findItems("B.DOC", Qt::MatchExactly).value(0);
+        ASSERT_NE(item, nullptr);
+        auto clickOn = [&]() {
+            QPoint at = files->visualItemRect(item).center();
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, QPointF(at), QPointF(files->viewport()->mapToGlobal(at)),
+                                  Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(files->viewport(), &event);
+            }
+        };
+        clickOn();
+        EXPECT_EQ(ItemText(dialog, kNameField), "B.DOC");
+        Type(dialog, "OTHER.TXT");
+        EXPECT_EQ(ItemText(dialog, kNameField), "OTHER.TXT");
+        PumpFor(600);  // not a double-click
+        clickOn();
+        EXPECT_EQ(ItemText(dialog, kNameField), "B.DOC");
+        EXPECT_TRUE(ItemEnabled(dialog, host::IDOK));
+        Click(dialog, host::IDCANCEL);
+    });
+}
+
 TEST_F(FileDialogTest, EnteringADriveListsItsCurrentDirectory) {
     testsupport::TempDir other;
     WriteFile(other / "ON-D.TXT", "d");
