@@ -43,6 +43,10 @@ int CopyOut(const QByteArray& text, char* buffer, int size);
 
 QPixmap IconPixmap(const IconTemplate* icon);
 
+// A dialog or message box that the window manager minimizes comes back at
+// once, with its owner.
+void KeepUnminimized(QWidget* window, QWidget* owner);
+
 // ---- Files named at start -----------------------------------------------------
 
 // Files named on the command line (host paths or file URLs) reach the

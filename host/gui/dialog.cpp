@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QWindow>
 
 #include "host/bwcc.h"
@@ -69,6 +70,40 @@ bool DialogKey(HWND dialog, int virtualKey) {
     SendMessage(dialog, WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 0);
     return true;
 }
+
+// A dialog or box is never minimized: some window managers (Openbox) offer
+// minimizing every dialog whatever its hints say, and take the owner away
+// with it. The window (and its owner) come back at once.
+class StayUp : public QObject {
+public:
+    StayUp(QWidget* window, QWidget* owner) : QObject(window), window_(window), owner_(owner) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::WindowStateChange && window_ &&
+            (window_->windowState() & Qt::WindowMinimized) != 0) {
+            QTimer::singleShot(0, this, [this]() {
+                if (owner_ && (owner_->windowState() & Qt::WindowMinimized) != 0) {
+                    owner_->setWindowState(owner_->windowState() & ~Qt::WindowMinimized);
+                    owner_->show();
+                }
+                if (window_) {
+                    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+                    window_->show();
+                    window_->raise();
+                    window_->activateWindow();
+                }
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> owner_;
+};
 
 class DialogWidget : public QDialog {
 public:
@@ -266,6 +301,10 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
                                std::min(position.y(), available.bottom() + 1 - border - widget->height())));
     }
     widget->setGeometry(QRect(position, widget->size()));
+    if (captioned) {
+        auto ownerWnd = Find<Wnd>(dialog->owner);
+        KeepUnminimized(widget, ownerWnd && ownerWnd->widget ? ownerWnd->widget->window() : nullptr);
+    }
     if (auto ownerWnd = Find<Wnd>(dialog->owner); ownerWnd && ownerWnd->widget) {
         widget->winId();
         QWidget* ownerWindow = ownerWnd->widget->window();
@@ -418,6 +457,8 @@ void EndDialog(HWND dialog, int result) {
 // ---- The dialog's procedure and default handling ------------------------------
 
 namespace gui {
+
+void KeepUnminimized(QWidget* window, QWidget* owner) { new StayUp(window, owner); }
 
 namespace {
 

@@ -91,6 +91,7 @@ int QtUi::MessageBox(HWND owner, const char* text, const char* caption, UINT typ
             box.windowHandle()->setTransientParent(ownerWindow->windowHandle());
         }
     }
+    KeepUnminimized(&box, ownerWindow);
     bool disabledOwner = false;
     if (owner != 0 && IsWindowEnabled(owner)) {
         EnableWindow(owner, 0);

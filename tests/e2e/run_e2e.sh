@@ -17,10 +17,13 @@
 #  6. The keyboard reaches Help! from Info with the Right arrow key; Enter
 #     opens the help, whose caption names its topic; Escape closes it.
 #  7. Under a window manager (Openbox) on a small screen (800x600, Qt's
-#     scale factor 2): every dialog and box offers closing only (no minimize,
-#     no maximize); the About box and File Delete open with caption and
-#     buttons on the screen; in Security Level the arrow keys choose the
-#     level; the window manager's close acts as Cancel.
+#     scale factor 2): dialogs and boxes ask for a caption and a close button
+#     only and cannot be maximized; Openbox offers minimizing any dialog
+#     whatever it asks, so a dialog minimized comes back at once with the
+#     main window; the About box, File Delete and a box open with caption
+#     and buttons on the screen; in Security Level the arrow keys choose the
+#     level; the window manager's close acts as Cancel. The main window's
+#     250x150 is its outer size, frame included.
 #
 # usage: run_e2e.sh TIRVANE TIRVANE_3X DRAGSOURCE ARTIFACT_DIRECTORY
 # On failure a screenshot goes to ARTIFACT_DIRECTORY/e2e-failure.png.
@@ -319,18 +322,28 @@ wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
     fail "openbox did not start: $(cat "$work/openbox.log")"
 log "Openbox on $DISPLAY, 800x600"
 
-# Only closing among the actions the window manager offers for window $1.
+# Window $1 asks for a caption and a close button only (Motif hints: move,
+# resize and close; border, title and menu), and the window manager offers
+# closing it and no maximizing.
 close_only() {
-    local actions
+    local actions hints
     actions=$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null) || return 1
     case $actions in *_NET_WM_ACTION_CLOSE*) ;; *) return 1 ;; esac
-    case $actions in *MINIMIZE* | *MAXIMIZE*) return 1 ;; esac
+    case $actions in *MAXIMIZE*) return 1 ;; esac
+    hints=$(xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null | sed -n 's/.*= //p')
+    [ "$hints" = "0x3, 0x26, 0x1e, 0x0, 0x0" ] || [ "$hints" = "0x3, 0x26, 0xe, 0x0, 0x0" ]
 }
+hidden() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
+shown_again() { ! hidden "$1" && ! hidden "$2"; }
 
 # The whole of window $1, its frame and caption included, on the screen.
 on_screen() {
-    local extents left right top bottom
-    geometry "$1"
+    local extents left right top bottom info X Y WIDTH HEIGHT
+    info=$(xwininfo -id "$1") || return 1
+    X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
     extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
     IFS=, read -r left right top bottom <<<"${extents:-0,0,0,0}"
     [ $((X - left)) -ge 0 ] && [ $((Y - top)) -ge 0 ] &&
@@ -340,6 +353,20 @@ on_screen() {
 (cd "$work" && QT_SCALE_FACTOR=2 exec "$tirvane") >"$work/tirvane.log" 2>&1 &
 tirvane_pid=$!
 main=$(new_window "Tirvane") || fail "the main window did not open under Openbox"
+# 250x150 with its frame, at scale 2: 500x300 pixels.
+outer_size() {
+    local extents left right top bottom WIDTH HEIGHT info
+    info=$(xwininfo -id "$main") || return 1
+    WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    extents=$(xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+    [ -n "$extents" ] || return 1
+    IFS=, read -r left right top bottom <<<"$extents"
+    outer_w=$((WIDTH + left + right)) outer_h=$((HEIGHT + top + bottom))
+    [ $((outer_w - 500)) -ge -2 ] && [ $((outer_w - 500)) -le 2 ] &&
+        [ $((outer_h - 300)) -ge -2 ] && [ $((outer_h - 300)) -le 2 ]
+}
+wait_until 10 outer_size || fail "the main window is ${outer_w:-?}x${outer_h:-?} with its frame, not 500x300"
 
 focus "$main"
 keys alt+o s
@@ -347,6 +374,10 @@ security=$(new_window "Security Level") || fail "Options > Security Level opened
 wait_until 10 close_only "$security" ||
     fail "Security Level offers: $(xprop -id "$security" _NET_WM_ALLOWED_ACTIONS)"
 on_screen "$security" || fail "Security Level is off the screen"
+# Minimized by the window manager, it comes back with the main window.
+xdotool windowminimize "$security"
+sleep 1
+wait_until 10 shown_again "$security" "$main" || fail "a minimized Security Level stayed away"
 focus "$security"
 # Secret is checked; the focus is on Top Secret: Down chooses Secret, then
 # Confidential; Enter is OK.
