@@ -13,8 +13,9 @@ namespace host::testing {
 // Empties every table the host keeps, as the program finds them at its
 // start: windows (closed), classes, menus, the message queue, handles, help,
 // drops, registered resources, drives, open files, memory blocks, the
-// installed Ui, the write hook and every seam below. Each test fixture calls it before and
-// after its test. The application object and its screen stay.
+// installed Ui, the write hook, the last settings file read and every seam
+// below. Each test fixture calls it before and after its test. The
+// application object and its screen stay.
 void ResetHost();
 
 // The clock: seconds since 1970 UTC. nullptr restores the real clock.
@@ -38,6 +39,8 @@ void BeforeTreeEntry(std::function<void(const std::string& hostPath)> action);
 int OpenHandles();
 // Number of times _lclose committed data to the device.
 int Commits();
+// Number of times a settings file was read from the disk.
+int ProfileFileReads();
 
 // ---- File-system faults and races ----
 // What becomes of one file-system call of the host.

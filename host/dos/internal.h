@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "host/types.h"
 
@@ -27,6 +29,29 @@ bool ResolveDosPath(const char* dosPath, ResolvedPath& out);
 
 // The directory part of a host path ("/a/b" -> "/a", "/a" -> "/").
 std::string HostParent(const std::string& hostPath);
+
+// The text of a settings file (profile format), without the disk.
+// The value of `key` in `section`; false when the section or the key is not
+// there.
+bool ProfileLookup(std::string_view contents, std::string_view section, std::string_view key,
+                   std::string& value);
+// Every value of a settings file's text, found as ProfileLookup finds it,
+// for many lookups in one text.
+class ProfileIndex {
+public:
+    explicit ProfileIndex(std::string_view contents);
+    bool Find(std::string_view section, std::string_view key, std::string& value) const;
+
+private:
+    std::unordered_map<std::string, std::string> values_;  // "section\nkey", lower case
+};
+// Whether a write may set key=value in section: no name or value that
+// would break the file's lines or read back as something else.
+bool ProfileCanWrite(std::string_view section, std::string_view key, std::string_view value);
+// The text after key=value has been set in section: the key's line changed,
+// or a line (and the section) added; every other byte as it was.
+std::string ProfileUpdate(std::string_view contents, std::string_view section,
+                          std::string_view key, std::string_view value);
 
 // The current drive letter ('A' to 'Z').
 char CurrentDrive();
@@ -72,6 +97,7 @@ void ResetMemory();
 void ResetClock();
 void ResetConsole();
 void ResetDosCalls();
+void ResetProfiles();  // forgets the last settings file read
 void AddReset(void (*reset)());
 
 // Tells the hook of WatchWrites, if any, of a write through the handle.

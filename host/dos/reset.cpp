@@ -42,6 +42,7 @@ void ResetHost() {
     core::ResetClock();
     core::ResetConsole();
     core::ResetDosCalls();
+    core::ResetProfiles();
     SetFsCallHook(nullptr);
     WatchWrites(nullptr);
     PretendFileSystemType("");

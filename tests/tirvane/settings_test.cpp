@@ -1,11 +1,13 @@
 // The settings file of the Windows 3.1 edition: reading rules, what a load
 // leaves on disk, and what a save writes.
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "host/kernel.h"
+#include "host/testing.h"
 #include "host/user.h"
 #include "resources/resources.h"
 #include "support/testsupport.h"
@@ -153,6 +155,21 @@ TEST_F(SettingsTest, LoadWithoutAFileCreatesNothing) {
     LoadSettings();
     EXPECT_FALSE(Exists(IniPath()));
     EXPECT_FALSE(Exists(config / "tirvane"));
+}
+
+// The five keys come from one read of the file, however long it is: a file
+// of many blank lines is no slower to load than its size asks.
+TEST_F(SettingsTest, LoadReadsTheFileOnce) {
+    // A file written a while ago (the clock runs a minute ahead).
+    const host::LONG now = static_cast<host::LONG>(std::time(nullptr));
+    host::testing::SetClock([now] { return now + 60; });
+    WriteIni("[Tirvane For Win 3.1]\nSecurityLevel=Secret\n" + std::string(200000, '\n') +
+             "DoubleSpaceDrives=DE\n");
+    const int reads = host::testing::ProfileFileReads();
+    LoadSettings();
+    EXPECT_EQ(host::testing::ProfileFileReads(), reads + 1);
+    EXPECT_EQ(AppSettings.SecurityLevel, 1);
+    EXPECT_STREQ(AppSettings.DoubleSpaceDrives, "DE");
 }
 
 TEST_F(SettingsTest, LoadLeavesTheFileAsItWas) {
