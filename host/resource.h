@@ -54,6 +54,10 @@ constexpr WORD VK_F1 = 0x70;
 constexpr WORD VK_F3 = 0x72;
 constexpr WORD VK_RETURN = 0x0D;
 constexpr WORD VK_ESCAPE = 0x1B;
+constexpr WORD VK_LEFT = 0x25;
+constexpr WORD VK_UP = 0x26;
+constexpr WORD VK_RIGHT = 0x27;
+constexpr WORD VK_DOWN = 0x28;
 
 struct AcceleratorTemplate {
     BYTE flags;  // FVIRTKEY: key is a virtual key; else a character code

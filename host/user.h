@@ -89,6 +89,8 @@ constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_CENTER = 0x1;
 constexpr DWORD SS_ICON = 0x3;
 constexpr DWORD SS_LEFTNOWORDWRAP = 0xC;
+// One line; a text too long for it is shortened in the middle.
+constexpr DWORD SS_PATHELLIPSIS = 0x8000;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD LBS_NOTIFY = 0x0001;
 constexpr DWORD LBS_SORT = 0x0002;

@@ -24,7 +24,8 @@ const DialogItemTemplate kFileOpenItems[] = {
     {2, "BorBtn", "Button", 181, 93, 32, 20, kTabChild | BS_DEFPUSHBUTTON},
     {101, "STATIC", "Filename", 13, 11, 32, 9, kChild | SS_LEFT},
     {-1, "STATIC", " Directory:", 10, 29, 35, 9, kChild | SS_LEFT},
-    {104, "STATIC", "DIRECTORY LISTING", 45, 29, 113, 9, kChild | SS_LEFT},
+    // A long directory stays on its one line, shortened in the middle.
+    {104, "STATIC", "DIRECTORY LISTING", 45, 29, 113, 9, kChild | SS_LEFT | SS_PATHELLIPSIS},
     {105, "STATIC", " Files:", 13, 49, 54, 10, kChild | SS_LEFT},
     {106, "STATIC", " Directories:", 98, 49, 54, 9, kChild | SS_LEFT},
     {-1, "BorShade", "", 10, 5, 149, 19, kChild | 1},

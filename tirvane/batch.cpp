@@ -35,8 +35,12 @@ bool IsFullDosPath(const char* entry, UINT length) {
 }
 
 // The entry is passed over with a beep and the same box the wipe shows for
-// a file that it cannot delete.
-void RefuseEntry(HWND mainWindow, const char* entry) {
+// a file that it cannot delete. The status window steps aside while the box
+// is up, as it does for a question; the next file deleted brings it back.
+void RefuseEntry(HWND mainWindow, HWND status, const char* entry) {
+    if (status != 0 && IsWindowVisible(status)) {
+        ShowWindow(status, SW_HIDE);
+    }
     MessageBeep(0);
     BWCCMessageBox(mainWindow, entry, "File NOT Deleted", MB_OK | MB_ICONQUESTION);
 }
@@ -82,7 +86,7 @@ void DeleteDroppedFiles(HWND mainWindow, HDROP drop) {
             continue;
         }
         if (!IsFullDosPath(name, length)) {
-            RefuseEntry(mainWindow, name);
+            RefuseEntry(mainWindow, status, name);
             TagHeapFree(name, TIRVANE_TAG);
             continue;
         }

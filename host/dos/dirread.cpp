@@ -66,7 +66,7 @@ bool ParentMatches(const std::string& pattern) {
 
 bool IsRootDirectory(const std::string& dosDirectory) { return dosDirectory.size() == 3; }
 
-bool ReadCurrentDirectory(std::vector<DirEntry>& entries) {
+bool ReadCurrentDirectory(std::vector<DirEntry>& entries, std::vector<DirEntry>* tooLong) {
     std::string dosDirectory = CurrentDosDirectory();
     std::string hostDirectory;
     if (!HostPathFromDos(dosDirectory.c_str(), hostDirectory)) {
@@ -85,11 +85,14 @@ bool ReadCurrentDirectory(std::vector<DirEntry>& entries) {
         if (name.find('\\') != std::string::npos || name.find(':') != std::string::npos) {
             continue;
         }
-        if (prefix + name.size() > static_cast<std::size_t>(kMaxDosPath)) {
-            continue;
-        }
         struct stat st;
         if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (prefix + name.size() > static_cast<std::size_t>(kMaxDosPath)) {
+            if (tooLong != nullptr && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+                tooLong->push_back(DirEntry{name, S_ISDIR(st.st_mode)});
+            }
             continue;
         }
         if (S_ISREG(st.st_mode)) {
@@ -98,6 +101,10 @@ bool ReadCurrentDirectory(std::vector<DirEntry>& entries) {
             }
             entries.push_back(DirEntry{name, false});
         } else if (S_ISDIR(st.st_mode)) {
+            if (name.size() == 3 && name[0] == '-' && name[2] == '-' &&
+                AsciiLower(name[1]) >= 'a' && AsciiLower(name[1]) <= 'z') {
+                continue;  // "[-c-]" would read back as drive C:
+            }
             entries.push_back(DirEntry{name, true});
         }
     }

@@ -15,9 +15,12 @@ struct DirEntry {
 // Regular files and directories of the current DOS directory, as DOS can
 // name them: no name with a backslash or colon, none whose full path would
 // be longer than a DOS path can be, and no file whose name reads like a
-// directory entry ("[name]"). Links are not followed. False when the
-// directory cannot be read.
-bool ReadCurrentDirectory(std::vector<DirEntry>& entries);
+// directory entry ("[name]"), and no directory whose entry would read like a
+// drive ("[-c-]"). Links are not followed. The files and directories left
+// out only because their full paths would be too long go to tooLong, when
+// given. False when the directory cannot be read.
+bool ReadCurrentDirectory(std::vector<DirEntry>& entries,
+                          std::vector<DirEntry>* tooLong = nullptr);
 
 // DOS wildcards: '*' any run of characters, '?' one character; letters match
 // without regard to case. Linear in the lengths of pattern and name.

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QPixmap>
@@ -40,6 +42,19 @@ QString ToQt(const QByteArray& text);
 int CopyOut(const QByteArray& text, char* buffer, int size);
 
 QPixmap IconPixmap(const IconTemplate* icon);
+
+// A dialog or message box that the window manager minimizes comes back at
+// once, with its owner.
+void KeepUnminimized(QWidget* window, QWidget* owner);
+
+// ---- Files named at start -----------------------------------------------------
+
+// Files named on the command line (host paths or file URLs) reach the
+// program as a drop onto its window: the first time the message loop looks
+// for a message, they are posted as WM_DROPFILES to the top-level window
+// that accepts dropped files; when none does, they are let go.
+void DropWhenLoopStarts(std::vector<std::string> entries);
+void DeliverStartDrop();
 
 // ---- Test seams -------------------------------------------------------------
 

@@ -377,6 +377,7 @@ void ResetWindows() {
     }
     FlushGraveyard();
     ResetQueue();
+    DropWhenLoopStarts({});
     ResetClasses();
     ResetHelp();
     Resources().clear();

@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyle>
+#include <QTimer>
 #include <QWindow>
 
 #include "host/bwcc.h"
@@ -24,7 +27,10 @@ using namespace gui;
 
 namespace {
 
-int DialogKeyOf(const QKeyEvent* e) {
+// The keys that the dialog handles itself: Enter and Escape in any control;
+// the arrow keys in a push button or radio button (edit fields and lists
+// keep their arrows).
+int DialogKeyOf(const QKeyEvent* e, QObject* in) {
     if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
         return 0;
     }
@@ -34,6 +40,22 @@ int DialogKeyOf(const QKeyEvent* e) {
             return VK_RETURN;
         case Qt::Key_Escape:
             return VK_ESCAPE;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+        case Qt::Key_Right:
+        case Qt::Key_Down: {
+            auto* widget = qobject_cast<QWidget*>(in);
+            HWND control = widget != nullptr ? HandleOfWidget(widget) : 0;
+            if (!Find<Button>(control) && !Find<Radio>(control)) {
+                return 0;
+            }
+            switch (e->key()) {
+                case Qt::Key_Left: return VK_LEFT;
+                case Qt::Key_Up: return VK_UP;
+                case Qt::Key_Right: return VK_RIGHT;
+                default: return VK_DOWN;
+            }
+        }
         default:
             return 0;
     }
@@ -49,11 +71,67 @@ bool DialogKey(HWND dialog, int virtualKey) {
     return true;
 }
 
+// A dialog or box is never minimized: some window managers (Openbox) offer
+// minimizing every dialog whatever its hints say, and take the owner away
+// with it. The window (and its owner) come back at once.
+class StayUp : public QObject {
+public:
+    StayUp(QWidget* window, QWidget* owner) : QObject(window), window_(window), owner_(owner) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::WindowStateChange && window_ &&
+            (window_->windowState() & Qt::WindowMinimized) != 0) {
+            QTimer::singleShot(0, this, [this]() {
+                if (owner_ && (owner_->windowState() & Qt::WindowMinimized) != 0) {
+                    owner_->setWindowState(owner_->windowState() & ~Qt::WindowMinimized);
+                    owner_->show();
+                }
+                if (window_) {
+                    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+                    window_->show();
+                    window_->raise();
+                    window_->activateWindow();
+                }
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> owner_;
+};
+
 class DialogWidget : public QDialog {
 public:
     HWND hwnd = 0;
     int frame = 0;
     bool thickFrame = false;
+
+    void KeepOnScreen() {
+        QScreen* screen = this->screen();
+        if (screen == nullptr) {
+            return;
+        }
+        QRect available = screen->availableGeometry();
+        QRect outer = frameGeometry();
+        QPoint shift(0, 0);
+        if (outer.right() > available.right()) shift.rx() = available.right() - outer.right();
+        if (outer.bottom() > available.bottom()) shift.ry() = available.bottom() - outer.bottom();
+        if (outer.left() + shift.x() < available.left()) shift.rx() = available.left() - outer.left();
+        if (outer.top() + shift.y() < available.top()) shift.ry() = available.top() - outer.top();
+        if (!shift.isNull()) {
+            move(pos() + shift);
+        }
+    }
+
+private:
+    QElapsedTimer shownAt_;
+
+public:
 
 protected:
     bool event(QEvent* e) override {
@@ -63,7 +141,7 @@ protected:
     // Enter and Escape in any control go to the dialog's own handling first.
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::KeyPress) {
-            int vk = DialogKeyOf(static_cast<QKeyEvent*>(e));
+            int vk = DialogKeyOf(static_cast<QKeyEvent*>(e), watched);
             if (vk != 0) {
                 CallbackGuard guard;
                 return DialogKey(hwnd, vk);
@@ -72,7 +150,7 @@ protected:
         return QDialog::eventFilter(watched, e);
     }
     void keyPressEvent(QKeyEvent* e) override {
-        int vk = DialogKeyOf(e);
+        int vk = DialogKeyOf(e, this);
         if (vk != 0 && DialogKey(hwnd, vk)) {
             e->accept();
             return;
@@ -88,6 +166,19 @@ protected:
         }
     }
     void reject() override {}
+    void showEvent(QShowEvent* e) override {
+        QDialog::showEvent(e);
+        shownAt_.start();
+        KeepOnScreen();
+    }
+    // The window manager frames the dialog once it is shown: the frame
+    // (caption included) is kept on the screen while the dialog is placed.
+    void moveEvent(QMoveEvent* e) override {
+        QDialog::moveEvent(e);
+        if (shownAt_.isValid() && shownAt_.elapsed() < 2000) {
+            KeepOnScreen();
+        }
+    }
     void paintEvent(QPaintEvent* e) override {
         QDialog::paintEvent(e);
         if (frame <= 0) {
@@ -144,10 +235,13 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
 
     DWORD style = t->style;
     Qt::WindowFlags flags = Qt::Dialog;
-    if ((style & WS_CAPTION) == WS_CAPTION) {
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    bool captioned = (style & WS_CAPTION) == WS_CAPTION;
+    if (captioned) {
+        // Caption and close button only: a dialog is never minimized or
+        // maximized; the window manager's close is the dialog's WM_CLOSE.
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
         if ((style & WS_SYSMENU) != 0) {
-            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            flags |= Qt::WindowSystemMenuHint;
         }
     } else {
         // No caption bar: the dialog draws its own border.
@@ -166,21 +260,51 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
     QSize base = BaseUnits(widget->font());
     QRect area = ToPixels(base, t->x, t->y, t->cx, t->cy);
     int frame = widget->frame;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    // Room that the window manager's frame takes around a dialog with a
+    // caption, before the dialog is shown and the frame is known.
+    int border = captioned ? 4 : 0;
+    int caption = captioned ? widget->style()->pixelMetric(QStyle::PM_TitleBarHeight) + border : 0;
+    if (screen != nullptr) {
+        // On a screen too small for the dialog the dialog units shrink with
+        // the font, so that its caption and its buttons stay on the screen.
+        QRect available = screen->availableGeometry();
+        QFont font = widget->font();
+        auto tooBig = [&]() {
+            return area.width() + 2 * frame + 2 * border > available.width() ||
+                   area.height() + 2 * frame + caption + border > available.height();
+        };
+        bool shrunk = false;
+        while (tooBig() && font.pointSizeF() > 4) {
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+            base = BaseUnits(font);
+            area = ToPixels(base, t->x, t->y, t->cx, t->cy);
+            shrunk = true;
+        }
+        if (shrunk) {
+            widget->setFont(font);
+        }
+    }
     widget->setFixedSize(area.width() + 2 * frame, area.height() + 2 * frame);
     QPoint origin(0, 0);
     if ((style & DS_ABSALIGN) == 0 && dialog->owner != 0) {
         origin = ClientOrigin(dialog->owner);
     }
+    // The template's x and y place the client area; the frame lies around it.
     QPoint position = origin + area.topLeft();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        // Keep the whole dialog on the screen.
+    if (screen != nullptr) {
+        // Keep the whole dialog, its frame and caption included, on the screen.
         QRect available = screen->availableGeometry();
-        position.setX(std::max(available.left(),
-                               std::min(position.x(), available.right() + 1 - widget->width())));
-        position.setY(std::max(available.top(),
-                               std::min(position.y(), available.bottom() + 1 - widget->height())));
+        position.setX(std::max(available.left() + border,
+                               std::min(position.x(), available.right() + 1 - border - widget->width())));
+        position.setY(std::max(available.top() + caption,
+                               std::min(position.y(), available.bottom() + 1 - border - widget->height())));
     }
-    widget->move(position);
+    widget->setGeometry(QRect(position, widget->size()));
+    if (captioned) {
+        auto ownerWnd = Find<Wnd>(dialog->owner);
+        KeepUnminimized(widget, ownerWnd && ownerWnd->widget ? ownerWnd->widget->window() : nullptr);
+    }
     if (auto ownerWnd = Find<Wnd>(dialog->owner); ownerWnd && ownerWnd->widget) {
         widget->winId();
         QWidget* ownerWindow = ownerWnd->widget->window();
@@ -334,7 +458,65 @@ void EndDialog(HWND dialog, int result) {
 
 namespace gui {
 
+void KeepUnminimized(QWidget* window, QWidget* owner) { new StayUp(window, owner); }
+
 namespace {
+
+// The control that an arrow key moves to from `from`: the next (or the
+// previous) control of its group that can take the focus, round within the
+// group. A group runs from a control marked WS_GROUP (or the first control)
+// to the control before the next one so marked. 0 when there is none.
+HWND NextInGroup(const Dialog& dialog, HWND from, bool backwards) {
+    const std::vector<HWND>& controls = dialog.controls;
+    int count = static_cast<int>(controls.size());
+    int at = -1;
+    for (int i = 0; i < count; ++i) {
+        if (controls[static_cast<std::size_t>(i)] == from) {
+            at = i;
+        }
+    }
+    if (at < 0) {
+        return 0;
+    }
+    auto startsGroup = [&](int i) {
+        auto control = Find<Control>(controls[static_cast<std::size_t>(i)]);
+        return i == 0 || (control && (control->style & WS_GROUP) != 0);
+    };
+    int first = at;
+    while (!startsGroup(first)) {
+        --first;
+    }
+    int end = at + 1;
+    while (end < count && !startsGroup(end)) {
+        ++end;
+    }
+    int size = end - first;
+    for (int step = 1; step < size; ++step) {
+        int offset = backwards ? (at - first - step + size * step) % size : (at - first + step) % size;
+        HWND candidate = controls[static_cast<std::size_t>(first + offset)];
+        auto control = Find<BasicControl>(candidate);
+        if (control && control->Focusable() && control->widget && control->widget->isVisibleTo(dialog.widget) &&
+            control->widget->isEnabled()) {
+            return candidate;
+        }
+    }
+    return 0;
+}
+
+// An arrow key: the focus moves on within the group; a radio button that
+// it reaches is chosen, as a click chooses it.
+void ArrowKey(Dialog& dialog, bool backwards) {
+    HWND hwnd = dialog.handle;
+    HWND next = NextInGroup(dialog, GetFocus(), backwards);
+    if (next == 0) {
+        return;
+    }
+    SetFocus(next);
+    if (auto radio = Find<Radio>(next)) {
+        SendMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(radio->id & 0xFFFF),
+                    MAKELPARAM(static_cast<WORD>(next), BN_CLICKED));
+    }
+}
 
 // What the dialog does with a message its procedure left (returned 0).
 LRESULT DefaultDialogHandling(Dialog& dialog, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -384,6 +566,9 @@ LRESULT DefaultDialogHandling(Dialog& dialog, UINT message, WPARAM wParam, LPARA
                 HWND cancel = GetDlgItem(hwnd, IDCANCEL);
                 SendMessage(hwnd, WM_COMMAND, IDCANCEL,
                             MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
+            } else if (wParam == VK_UP || wParam == VK_LEFT || wParam == VK_DOWN ||
+                       wParam == VK_RIGHT) {
+                ArrowKey(dialog, wParam == VK_UP || wParam == VK_LEFT);
             }
             return 0;
         default:

@@ -16,6 +16,33 @@ namespace host {
 using namespace gui;
 using namespace dos;
 
+namespace {
+
+QString LeftOutNotice(int leftOut) {
+    if (leftOut == 0) {
+        return QString();
+    }
+    QString what = leftOut == 1 ? QStringLiteral("1 entry is") : QStringLiteral("%1 entries are").arg(leftOut);
+    return QStringLiteral("%1 not listed here: the full path would be longer than %2 characters.")
+        .arg(what)
+        .arg(kMaxDosPath);
+}
+
+// A current directory removed from under the program (DOS never lets that
+// happen) gives way to the nearest directory above it that still exists.
+void LeaveRemovedDirectory() {
+    std::string current = CurrentDosDirectory();
+    while (!SetCurrentDosDirectory(current.c_str()) && !IsRootDirectory(current)) {
+        std::size_t cut = current.find_last_of('\\');
+        if (cut == std::string::npos) {
+            return;
+        }
+        current.erase(cut < 3 ? 3 : cut);
+    }
+}
+
+}  // namespace
+
 int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT attributes) {
     if (!Find<Dialog>(dialog)) {
         return 0;
@@ -27,12 +54,14 @@ int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT attri
 
     // The place named first becomes current; one that cannot be entered
     // changes nothing.
+    LeaveRemovedDirectory();
     std::string previous = CurrentDosDirectory();
     if (!place.empty() && !SetCurrentDosDirectory(place.c_str())) {
         return 0;
     }
     std::vector<DirEntry> entries;
-    if (!ReadCurrentDirectory(entries)) {
+    std::vector<DirEntry> tooLong;
+    if (!ReadCurrentDirectory(entries, &tooLong)) {
         SetCurrentDosDirectory(previous.c_str());
         return 0;
     }
@@ -66,6 +95,17 @@ int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT attri
                 }
             }
             list->AddMany(std::move(lines));
+            // What the listing had to leave out is said where the user
+            // looks for it: on the list itself.
+            int leftOut = 0;
+            for (const DirEntry& e : tooLong) {
+                if (PatternMatches(pattern, e.name) && (e.directory ? directories : files)) {
+                    ++leftOut;
+                }
+            }
+            if (list->widget) {
+                list->widget->setToolTip(LeftOutNotice(leftOut));
+            }
         }
     }
     if (staticId != 0) {

@@ -209,6 +209,48 @@ void DragFinish(HDROP handle) {
     }
 }
 
+// ---- Files named at start ------------------------------------------------------
+
+namespace {
+std::vector<std::string>& StartEntries() {
+    static std::vector<std::string> entries;
+    return entries;
+}
+}  // namespace
+
+void gui::DropWhenLoopStarts(std::vector<std::string> entries) { StartEntries() = std::move(entries); }
+
+void gui::DeliverStartDrop() {
+    if (StartEntries().empty()) {
+        return;
+    }
+    std::vector<std::string> given = std::move(StartEntries());
+    StartEntries().clear();
+    HWND target = 0;
+    for (const auto& wnd : AllOf<TopLevel>()) {
+        if (wnd->acceptsDrops) {
+            target = wnd->handle;
+            break;
+        }
+    }
+    if (target == 0) {
+        return;
+    }
+    std::vector<std::string> entries;
+    for (const std::string& entry : given) {
+        if (entry.find("://") != std::string::npos) {
+            entries.push_back(EntryOfUri(QByteArray::fromStdString(entry)));
+        } else {
+            entries.push_back(EntryOfHostPath(entry));
+        }
+    }
+    // As if dropped at the top left of the client area.
+    HDROP drop = AddDrop(std::move(entries), POINT{0, 0}, true);
+    if (drop != 0 && !PostMessage(target, WM_DROPFILES, static_cast<WPARAM>(drop), 0)) {
+        RemoveObject(drop);
+    }
+}
+
 // ---- Seam ------------------------------------------------------------------
 
 namespace testing {

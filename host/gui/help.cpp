@@ -12,11 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
 
 #include "host/gui/app.h"
+#include "host/gui/windows.h"
 #include "host/shell.h"
 #include "host/testing.h"
 
@@ -34,10 +36,15 @@ struct Topic {
 
 std::string g_helpDirectory;
 
+// The help window: one topic at a time, its title in the caption. Links
+// lead to other topics; Back (the link at the top, Alt+Left or Backspace)
+// returns through the topics seen; Escape closes the window.
 class HelpWindow : public QTextBrowser {
 public:
     std::vector<Topic> topics;
     int shown = -1;
+    // The topics seen before the one shown, the latest last.
+    std::vector<int> history;
 
     HelpWindow() {
         setOpenLinks(false);
@@ -45,20 +52,68 @@ public:
         connect(this, &QTextBrowser::anchorClicked, [this](const QUrl& url) {
             if (url.scheme() == QLatin1String("topic")) {
                 Show(url.path().toInt());
+            } else if (url.scheme() == QLatin1String("back")) {
+                Back();
             }
         });
     }
 
+    // Shows a topic; the one it replaces is remembered for Back.
     void Show(int index) {
         if (index < 0 || index >= static_cast<int>(topics.size())) {
             return;
         }
-        shown = index;
-        setHtml(Render(index));
-        setWindowTitle(topics.front().title);
+        if (shown >= 0 && shown != index) {
+            history.push_back(shown);
+        }
+        Display(index);
+    }
+
+    void Back() {
+        if (history.empty()) {
+            return;
+        }
+        int previous = history.back();
+        history.pop_back();
+        Display(previous);
+    }
+
+    // A new help file read: topics are numbered afresh, so the old ones
+    // seen cannot be gone back to.
+    void Load(std::vector<Topic> newTopics) {
+        bool same = newTopics.size() == topics.size();
+        for (std::size_t i = 0; same && i < topics.size(); ++i) {
+            same = topics[i].title == newTopics[i].title;
+        }
+        if (!same) {
+            history.clear();
+            shown = -1;
+        }
+        topics = std::move(newTopics);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        if ((e->key() == Qt::Key_Left && e->modifiers() == Qt::AltModifier) ||
+            (e->key() == Qt::Key_Backspace && e->modifiers() == Qt::NoModifier)) {
+            Back();
+            return;
+        }
+        QTextBrowser::keyPressEvent(e);
     }
 
 private:
+    void Display(int index) {
+        shown = index;
+        setHtml(Render(index));
+        const QString& title = topics[static_cast<std::size_t>(index)].title;
+        setWindowTitle(index == 0 ? title : title + QStringLiteral(" - Tirvane Help"));
+    }
+
     QString LinkTo(int index) const {
         return QStringLiteral("<a href=\"topic:%1\">%2</a>")
             .arg(index)
@@ -76,7 +131,11 @@ private:
 
     QString Render(int index) const {
         const Topic& topic = topics[static_cast<std::size_t>(index)];
-        QString html = QStringLiteral("<h2>%1</h2>").arg(topic.title.toHtmlEscaped());
+        QString html;
+        if (!history.empty()) {
+            html += QStringLiteral("<p><a href=\"back:\">&lt; Back</a></p>");
+        }
+        html += QStringLiteral("<h2>%1</h2>").arg(topic.title.toHtmlEscaped());
         QStringList paragraph;
         bool linked = false;
         auto flush = [&]() {
@@ -202,7 +261,7 @@ void ResetHelp() {
 
 }  // namespace gui
 
-BOOL WinHelp(HWND, const char* helpFile, UINT command, const void* data) {
+BOOL WinHelp(HWND requester, const char* helpFile, UINT command, const void* data) {
     if (command == HELP_QUIT) {
         if (Window()) {
             Bury(Window().data());
@@ -239,7 +298,11 @@ BOOL WinHelp(HWND, const char* helpFile, UINT command, const void* data) {
         Window() = new HelpWindow();
     }
     HelpWindow* window = Window();
-    window->topics = std::move(topics);
+    // The program's icon, as the window that asks carries it.
+    if (auto wnd = Find<Wnd>(requester); wnd && wnd->widget) {
+        window->setWindowIcon(wnd->widget->windowIcon());
+    }
+    window->Load(std::move(topics));
     window->Show(index);
     window->show();
     window->raise();

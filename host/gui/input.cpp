@@ -162,6 +162,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
         return 0;
     }
     EnsureApplication();
+    DeliverStartDrop();
     for (;;) {
         FlushGraveyard();
         auto& queue = Queue();

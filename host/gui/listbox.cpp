@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QHelpEvent>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QToolTip>
 
 #include "host/ascii.h"
 #include "host/gui/app.h"
@@ -39,6 +42,32 @@ public:
 protected:
     bool event(QEvent* e) override { return Wrap([&] { return QListWidget::event(e); }); }
     bool viewportEvent(QEvent* e) override {
+        // A name cut with "..." shows whole as the tooltip of its row.
+        if (e->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(e);
+            QListWidgetItem* item = itemAt(help->pos());
+            if (item != nullptr &&
+                fontMetrics().horizontalAdvance(item->text()) + 2 * frameWidth() + 4 >
+                    visualItemRect(item).width()) {
+                QToolTip::showText(help->globalPos(), item->text(), viewport(),
+                                   visualItemRect(item));
+                return true;
+            }
+        }
+        // A click on the entry already selected is told again.
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(e);
+            QListWidgetItem* at =
+                mouse->button() == Qt::LeftButton ? itemAt(mouse->position().toPoint()) : nullptr;
+            bool again = at != nullptr && at->isSelected();
+            return Wrap([&] {
+                bool result = QListWidget::viewportEvent(e);
+                if (again && at->isSelected() && !quiet) {
+                    selectionChanged_ = true;
+                }
+                return result;
+            });
+        }
         return Wrap([&] { return QListWidget::viewportEvent(e); });
     }
 
@@ -86,6 +115,17 @@ QByteArray RawOf(const QListWidgetItem* item) { return item->data(Qt::UserRole).
 int SelectedRow(const ListWidget* list) {
     const auto selected = list->selectedItems();
     return selected.isEmpty() ? LB_ERR : list->row(selected.first());
+}
+
+// With nothing selected the caret stays at the first row, so that Down
+// selects the second one, as after the list was emptied and filled.
+void CaretToTop(ListWidget* list) {
+    if (list->count() > 0 && list->selectedItems().isEmpty()) {
+        list->quiet = true;
+        list->selectionModel()->setCurrentIndex(list->model()->index(0, 0),
+                                                QItemSelectionModel::NoUpdate);
+        list->quiet = false;
+    }
 }
 
 int AddAt(ListWidget* list, const QByteArray& raw) {
@@ -141,7 +181,12 @@ void ListBox::Reset() {
 
 int ListBox::Add(const QByteArray& raw) {
     ListWidget* list = List();
-    return list != nullptr ? AddAt(list, raw) : LB_ERR;
+    if (list == nullptr) {
+        return LB_ERR;
+    }
+    int row = AddAt(list, raw);
+    CaretToTop(list);
+    return row;
 }
 
 void ListBox::AddMany(std::vector<QByteArray> raws) {
@@ -158,6 +203,7 @@ void ListBox::AddMany(std::vector<QByteArray> raws) {
     for (const QByteArray& raw : raws) {
         AddAt(list, raw);
     }
+    CaretToTop(list);
     list->setUpdatesEnabled(true);
 }
 

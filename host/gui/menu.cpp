@@ -2,6 +2,9 @@
 // marks, a command item at the right end of the bar, and commands sent to the
 // window that carries the menu.
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QMenu>
@@ -59,6 +62,118 @@ QAction* NewAction(Menu& menu, HMENU hmenu, const MenuItemTemplate& t, QObject* 
     return action;
 }
 
+// The item at the right end of the bar takes its turn in the keyboard walk
+// along the bar: Right from the last title (or Left from the first) reaches it, Enter (or Space, or
+// Down) chooses it, Left goes back to the last title and Right on to the
+// first, Escape leaves the bar.
+class BarWalk : public QObject {
+public:
+    BarWalk(QMenuBar* bar, QToolButton* button)
+        : QObject(bar), barObject_(bar), buttonObject_(button), bar_(bar), button_(button) {
+        bar->installEventFilter(this);
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::FocusOut) {
+            return QObject::eventFilter(watched, event);
+        }
+        if (watched == barObject_ && type == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            QAction* active = bar_->activeAction();
+            bool fromLast = key->key() == Qt::Key_Right && active == LastTitle();
+            bool fromFirst = key->key() == Qt::Key_Left && active == FirstTitle();
+            if (key->modifiers() == Qt::NoModifier && active != nullptr &&
+                (fromLast || fromFirst) && button_ != nullptr && button_->isVisible()) {
+                Enter();
+                return true;
+            }
+        }
+        if (watched == buttonObject_ && type == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            switch (key->key()) {
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                case Qt::Key_Space:
+                case Qt::Key_Down:
+                    Leave(nullptr);
+                    button_->click();
+                    return true;
+                case Qt::Key_Left:
+                    Leave(LastTitle());
+                    return true;
+                case Qt::Key_Right:
+                    Leave(FirstTitle());
+                    return true;
+                case Qt::Key_Escape:
+                case Qt::Key_Alt:
+                case Qt::Key_F10:
+                    Leave(nullptr);
+                    return true;
+                default:
+                    return true;  // nothing else while the bar has the keys
+            }
+        }
+        if (watched == buttonObject_ && type == QEvent::FocusOut && walking_) {
+            Leave(nullptr, false);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAction* FirstTitle() const {
+        for (QAction* a : bar_->actions()) {
+            if (a->isVisible() && !a->isSeparator()) return a;
+        }
+        return nullptr;
+    }
+    QAction* LastTitle() const {
+        QAction* last = nullptr;
+        for (QAction* a : bar_->actions()) {
+            if (a->isVisible() && !a->isSeparator()) last = a;
+        }
+        return last;
+    }
+    void Enter() {
+        QWidget* before = QApplication::focusWidget();
+        if (before != nullptr && before != button_) {
+            previous_ = before;
+        }
+        if (QAction* open = bar_->activeAction(); open != nullptr && open->menu() != nullptr) {
+            open->menu()->hide();
+        }
+        walking_ = true;
+        button_->setAutoRaise(false);
+        button_->setFocusPolicy(Qt::StrongFocus);
+        button_->setFocus(Qt::ShortcutFocusReason);
+    }
+    // Back to the window, or on to a title of the bar with its pop-up.
+    void Leave(QAction* next, bool restoreFocus = true) {
+        walking_ = false;
+        button_->setAutoRaise(true);
+        button_->setFocusPolicy(Qt::NoFocus);
+        if (next != nullptr) {
+            bar_->setActiveAction(next);
+        } else if (restoreFocus) {
+            if (previous_) {
+                previous_->setFocus(Qt::ShortcutFocusReason);
+            } else {
+                button_->clearFocus();
+            }
+        }
+    }
+
+    // Only compared with: the watched objects as they were made.
+    const QObject* barObject_;
+    const QObject* buttonObject_;
+    QPointer<QMenuBar> bar_;
+    QPointer<QToolButton> button_;
+    QPointer<QWidget> previous_;
+    bool walking_ = false;
+};
+
 void AddRightEndItem(Menu& menu, HMENU hmenu, QMenuBar* bar, const MenuItemTemplate& t) {
     QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
     if (corner == nullptr) {
@@ -73,6 +188,7 @@ void AddRightEndItem(Menu& menu, HMENU hmenu, QMenuBar* bar, const MenuItemTempl
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     corner->layout()->addWidget(button);
+    new BarWalk(bar, button);
     UINT id = t.id;
     QObject::connect(button, &QToolButton::clicked, [hmenu, id]() {
         CallbackGuard guard;

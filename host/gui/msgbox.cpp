@@ -58,6 +58,10 @@ int QtUi::MessageBox(HWND owner, const char* text, const char* caption, UINT typ
     QString body = ToQt(text != nullptr ? text : "");
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QMessageBox box;
+    // Caption and close button only; the window manager's close is the
+    // box's Escape button.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
     box.setWindowTitle(caption != nullptr ? ToQt(caption) : QStringLiteral("Error"));
     box.setText(body);
     box.setTextFormat(Qt::PlainText);
@@ -87,6 +91,7 @@ int QtUi::MessageBox(HWND owner, const char* text, const char* caption, UINT typ
             box.windowHandle()->setTransientParent(ownerWindow->windowHandle());
         }
     }
+    KeepUnminimized(&box, ownerWindow);
     bool disabledOwner = false;
     if (owner != 0 && IsWindowEnabled(owner)) {
         EnableWindow(owner, 0);

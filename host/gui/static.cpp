@@ -1,8 +1,10 @@
 // Static texts and icons, and the control library's shades.
 #include <QFontMetrics>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QToolTip>
 
 #include "host/gui/app.h"
 #include "host/gui/controls.h"
@@ -18,9 +20,34 @@ namespace {
 class StaticWidget : public QLabel {
 public:
     using QLabel::QLabel;
+    // One line, shortened in the middle when too long; the whole text then
+    // shows as the tooltip.
+    bool pathEllipsis = false;
 
 protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::ToolTip && pathEllipsis) {
+            auto* help = static_cast<QHelpEvent*>(e);
+            if (fontMetrics().horizontalAdvance(text()) > contentsRect().width()) {
+                QToolTip::showText(help->globalPos(), text(), this);
+            } else {
+                QToolTip::hideText();
+                e->ignore();
+            }
+            return true;
+        }
+        return QLabel::event(e);
+    }
     void paintEvent(QPaintEvent* e) override {
+        if (pathEllipsis) {
+            QPainter p(this);
+            p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                     QPalette::WindowText));
+            const QRect area = contentsRect();
+            p.drawText(area, static_cast<int>(alignment()) | Qt::TextSingleLine,
+                       fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
+            return;
+        }
         if (!wordWrap() || text().isEmpty() || !pixmap().isNull()) {
             QLabel::paintEvent(e);
             return;
@@ -61,6 +88,7 @@ QLabel* LabelOf(const Wnd& wnd) { return static_cast<QLabel*>(wnd.widget.data())
 QWidget* Static::MakeWidget(const DialogItemTemplate& item, QWidget* parent) {
     auto* label = new StaticWidget(parent);
     label->setTextFormat(Qt::PlainText);
+    label->pathEllipsis = (item.style & SS_PATHELLIPSIS) != 0;
     switch (item.style & 0x0F) {
         case SS_CENTER:
             label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -73,7 +101,7 @@ QWidget* Static::MakeWidget(const DialogItemTemplate& item, QWidget* parent) {
             break;
         default:
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            label->setWordWrap(true);
+            label->setWordWrap(!label->pathEllipsis);
             break;
     }
     label->setText(ToQt(item.text != nullptr ? item.text : ""));

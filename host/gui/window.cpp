@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include "host/ascii.h"
@@ -52,10 +53,22 @@ const char kHandleProperty[] = "tirvaneHandle";
 class MainWidget : public QMainWindow {
 public:
     HWND hwnd = 0;
+    // The size CreateWindow asked for, as MoveWindow takes it: the whole
+    // window with its frame. The frame is known only once the window
+    // manager has framed the shown window; until then the client area has
+    // that size.
+    QSize outer;
 
 protected:
     bool event(QEvent* event) override {
         CallbackGuard guard;
+        if (event->type() == QEvent::Show && outer.isValid()) {
+            framing_.start();
+            QTimer::singleShot(0, this, [this]() { FitOuter(); });
+        }
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && outer.isValid()) {
+            FitOuter();
+        }
         return QMainWindow::event(event);
     }
     // Closing (the close box, the window manager's close) asks the window's
@@ -67,8 +80,27 @@ protected:
             SendMessage(hwnd, WM_CLOSE, 0, 0);
         }
     }
+    void FitOuter() {
+        if (!outer.isValid() || !isVisible()) {
+            return;
+        }
+        QSize extra = frameGeometry().size() - size();
+        if (!extra.isEmpty()) {
+            QSize wanted = outer - extra;
+            outer = QSize();
+            resize(wanted.expandedTo(minimumSizeHint()));
+            return;
+        }
+        // Not framed yet: look again a little later, for a while.
+        if (framing_.isValid() && framing_.elapsed() < 2000) {
+            QTimer::singleShot(50, this, [this]() { FitOuter(); });
+        }
+    }
     void keyPressEvent(QKeyEvent* event) override { QueueKey(hwnd, event, true); }
     void keyReleaseEvent(QKeyEvent* event) override { QueueKey(hwnd, event, false); }
+
+private:
+    QElapsedTimer framing_;
 };
 
 int MenuBarHeight(const Wnd& wnd) {
@@ -274,6 +306,7 @@ HWND CreateWindow(const char* className, const char* title, DWORD style, int x, 
     }
     if (width != CW_USEDEFAULT && width > 0 && height > 0) {
         widget->resize(width, height);
+        widget->outer = QSize(width, height);
     }
     if (menu != 0) {
         SetMenu(hwnd, menu);

@@ -11,6 +11,19 @@
 #  3. The settings file is as it was; Alt+X ends the program with code 0.
 #  4. The Windows 3.x edition refuses the same drag: nothing is asked and
 #     nothing touched.
+#  5. Open With: tirvane started with two files (one named relative to its
+#     directory) asks about each as about dropped files; OK wipes the first,
+#     No leaves the second.
+#  6. The keyboard reaches Help! from Info with the Right arrow key; Enter
+#     opens the help, whose caption names its topic; Escape closes it.
+#  7. Under a window manager (Openbox) on a small screen (800x600, Qt's
+#     scale factor 2): dialogs and boxes ask for a caption and a close button
+#     only and cannot be maximized; Openbox offers minimizing any dialog
+#     whatever it asks, so a dialog minimized comes back at once with the
+#     main window; the About box, File Delete and a box open with caption
+#     and buttons on the screen; in Security Level the arrow keys choose the
+#     level; the window manager's close acts as Cancel. The main window's
+#     250x150 is its outer size, frame included.
 #
 # usage: run_e2e.sh TIRVANE TIRVANE_3X DRAGSOURCE ARTIFACT_DIRECTORY
 # On failure a screenshot goes to ARTIFACT_DIRECTORY/e2e-failure.png.
@@ -31,6 +44,8 @@ name=$(basename "$work")
 xvfb_pid=""
 tirvane_pid=""
 source_pid=""
+xvfb2_pid=""
+wm_pid=""
 
 log() { echo "e2e: $*"; }
 
@@ -49,7 +64,7 @@ fail() {
 }
 
 cleanup() {
-    for pid in "$source_pid" "$tirvane_pid" "$xvfb_pid"; do
+    for pid in "$source_pid" "$tirvane_pid" "$wm_pid" "$xvfb2_pid" "$xvfb_pid"; do
         if [ -n "$pid" ]; then
             kill "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
@@ -256,4 +271,164 @@ keys alt+x
 wait_until 20 process_gone "$tirvane_pid" || fail "Alt+X did not end the 3.x edition"
 tirvane_pid=""
 log "3.x edition: the drop refused, nothing touched"
+
+# ---- 5. Open With: files named on the command line -------------------------------
+
+printf 'opened secret 1\n' >"$work/o1.txt"
+printf 'opened secret 2\n' >"$work/o2.txt"
+(cd "$work" && exec "$tirvane" o1.txt "$work/o2.txt") >"$work/tirvane.log" 2>&1 &
+tirvane_pid=$!
+main=$(new_window "Tirvane") || fail "the main window did not open for Open With"
+q1=$(new_window "Secure Delete This File") || fail "no confirmation for o1.txt"
+focus "$q1"
+keys Return
+wait_until 20 file_gone "$work/o1.txt" || fail "o1.txt was not deleted after OK"
+q2=$(new_window "Secure Delete This File" "$q1") || fail "no confirmation for o2.txt"
+focus "$q2"
+keys Tab Return
+wait_until 10 no_window_titled "Secure Delete This File" || fail "the confirmation for o2.txt stayed"
+[ "$(cat "$work/o2.txt")" = "opened secret 2" ] || fail "o2.txt was changed after No"
+log "Open With: o1.txt wiped (OK), o2.txt left (No)"
+
+# ---- 6. Help! from the keyboard ---------------------------------------------------
+
+focus "$main"
+keys alt+i Right Return
+helpwin=$(new_window "Tirvane Help Index") || fail "Info, Right, Enter opened no help"
+focus "$helpwin"
+keys Escape
+wait_until 10 no_window_titled "Tirvane Help Index" || fail "Escape did not close the help"
+focus "$main"
+keys alt+x
+wait_until 20 process_gone "$tirvane_pid" || fail "Alt+X did not end the program"
+tirvane_pid=""
+log "Help! reached from Info with Right; Escape closed the help"
+
+# ---- 7. Under a window manager, on a small screen ----------------------------------
+
+if ! command -v openbox >/dev/null || ! command -v xprop >/dev/null; then
+    log "no openbox or xprop: the window manager part is left out"
+    log "passed"
+    exit 0
+fi
+
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display2" 2>"$work/xvfb2.log" &
+xvfb2_pid=$!
+wait_until 20 test -s "$work/display2" || fail "the second Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display2")"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    fail "openbox did not start: $(cat "$work/openbox.log")"
+log "Openbox on $DISPLAY, 800x600"
+
+# Window $1 asks for a caption and a close button only (Motif hints: move,
+# resize and close; border, title and menu), and the window manager offers
+# closing it and no maximizing.
+close_only() {
+    local actions hints
+    actions=$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null) || return 1
+    case $actions in *_NET_WM_ACTION_CLOSE*) ;; *) return 1 ;; esac
+    case $actions in *MAXIMIZE*) return 1 ;; esac
+    hints=$(xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null | sed -n 's/.*= //p')
+    [ "$hints" = "0x3, 0x26, 0x1e, 0x0, 0x0" ] || [ "$hints" = "0x3, 0x26, 0xe, 0x0, 0x0" ]
+}
+hidden() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
+shown_again() { ! hidden "$1" && ! hidden "$2"; }
+
+# The whole of window $1, its frame and caption included, on the screen.
+on_screen() {
+    local extents left right top bottom info X Y WIDTH HEIGHT
+    info=$(xwininfo -id "$1") || return 1
+    X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+    IFS=, read -r left right top bottom <<<"${extents:-0,0,0,0}"
+    [ $((X - left)) -ge 0 ] && [ $((Y - top)) -ge 0 ] &&
+        [ $((X + WIDTH + right)) -le 800 ] && [ $((Y + HEIGHT + bottom)) -le 600 ]
+}
+
+(cd "$work" && QT_SCALE_FACTOR=2 exec "$tirvane") >"$work/tirvane.log" 2>&1 &
+tirvane_pid=$!
+main=$(new_window "Tirvane") || fail "the main window did not open under Openbox"
+# 250x150 with its frame, at scale 2: 500x300 pixels.
+outer_size() {
+    local extents left right top bottom WIDTH HEIGHT info
+    info=$(xwininfo -id "$main") || return 1
+    WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    extents=$(xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+    [ -n "$extents" ] || return 1
+    IFS=, read -r left right top bottom <<<"$extents"
+    outer_w=$((WIDTH + left + right)) outer_h=$((HEIGHT + top + bottom))
+    [ $((outer_w - 500)) -ge -2 ] && [ $((outer_w - 500)) -le 2 ] &&
+        [ $((outer_h - 300)) -ge -2 ] && [ $((outer_h - 300)) -le 2 ]
+}
+wait_until 10 outer_size || fail "the main window is ${outer_w:-?}x${outer_h:-?} with its frame, not 500x300"
+
+focus "$main"
+keys alt+o s
+security=$(new_window "Security Level") || fail "Options > Security Level opened nothing"
+wait_until 10 close_only "$security" ||
+    fail "Security Level offers: $(xprop -id "$security" _NET_WM_ALLOWED_ACTIONS)"
+on_screen "$security" || fail "Security Level is off the screen"
+# Minimized by the window manager, it comes back with the main window.
+xdotool windowminimize "$security"
+sleep 1
+wait_until 10 shown_again "$security" "$main" || fail "a minimized Security Level stayed away"
+focus "$security"
+# Secret is checked; the focus is on Top Secret: Down chooses Secret, then
+# Confidential; Enter is OK.
+keys Down Down Return
+wait_until 10 no_window_titled "Security Level" || fail "Enter did not end Security Level"
+wait_until 10 grep -q '^SecurityLevel=Confidential' "$ini" ||
+    fail "the arrow keys did not choose Confidential: $(cat "$ini")"
+log "Security Level: close only, on the screen, arrow keys chose Confidential"
+
+focus "$main"
+keys alt+o s
+security=$(new_window "Security Level") || fail "Security Level did not open again"
+focus "$security"
+keys Up
+# The window manager's close is Cancel: nothing is saved.
+keys alt+F4
+wait_until 10 no_window_titled "Security Level" || fail "the window manager's close did not end Security Level"
+grep -q '^SecurityLevel=Confidential' "$ini" || fail "closing saved a level: $(cat "$ini")"
+log "closing Security Level from the window manager cancelled it"
+
+focus "$main"
+keys F3
+dialog=$(new_window "File Delete") || fail "F3 opened no File Delete under Openbox"
+wait_until 10 close_only "$dialog" || fail "File Delete offers: $(xprop -id "$dialog" _NET_WM_ALLOWED_ACTIONS)"
+on_screen "$dialog" || fail "File Delete is off the screen: $(xdotool getwindowgeometry "$dialog")"
+focus "$dialog"
+type_text "nothing.txt"
+keys Tab Tab Tab Return
+box=$(new_window "File NOT Located") || fail "OK on a missing file showed no box"
+wait_until 10 close_only "$box" || fail "the box offers: $(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS)"
+on_screen "$box" || fail "the box is off the screen"
+focus "$box"
+keys Escape
+wait_until 10 no_window_titled "File NOT Located" || fail "Escape did not end the box"
+wait_until 10 no_window_titled "File Delete" || fail "Cancel in the box did not end File Delete"
+
+focus "$main"
+keys alt+i a
+sleep 1
+about=""
+for id in $(xdotool search --onlyvisible --pid "$tirvane_pid" 2>/dev/null); do
+    [ "$id" = "$main" ] || about=$id
+done
+[ -n "$about" ] || fail "Info > About opened nothing"
+on_screen "$about" || fail "the About box is off the screen: $(xdotool getwindowgeometry "$about")"
+focus "$about"
+keys Return
+log "File Delete and About on an 800x600 screen at scale 2"
+
+focus "$main"
+keys alt+x
+wait_until 20 process_gone "$tirvane_pid" || fail "Alt+X did not end the program under Openbox"
+tirvane_pid=""
 log "passed"

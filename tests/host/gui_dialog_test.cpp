@@ -127,9 +127,17 @@ TEST_F(WindowedDialog, PlacedInDialogUnitsFromTheOwnersClientArea) {
             EXPECT_EQ(client.bottom, 90 * baseY / 8);
             QWidget* widget = host::testing::WidgetOf(dialog);
             QWidget* ownerWidget = host::testing::WidgetOf(owner);
-            QPoint offset = widget->pos() - ownerWidget->mapToGlobal(QPoint(0, 0));
+            // The template's x and y place the client area; the window
+            // manager's frame lies around it.
+            QPoint offset = widget->mapToGlobal(QPoint(0, 0)) - ownerWidget->mapToGlobal(QPoint(0, 0));
             EXPECT_EQ(offset.x(), 10 * baseX / 4);
             EXPECT_EQ(offset.y(), 20 * baseY / 8);
+            EXPECT_LE(widget->frameGeometry().top(), widget->geometry().top());
+            // A caption and a close button; never minimized or maximized.
+            Qt::WindowFlags flags = widget->windowFlags();
+            EXPECT_TRUE(flags & Qt::WindowTitleHint);
+            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+            EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
             RECT edit;
             GetWindowRect(GetDlgItem(dialog, kEdit), &edit);
             EXPECT_EQ(edit.right - edit.left, 80 * baseX / 4);

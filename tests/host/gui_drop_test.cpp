@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/gui/app.h"
 #include "host/host.h"
 #include "host/testing.h"
 #include "host/testing_qt.h"
@@ -214,6 +215,48 @@ TEST_F(DropTest, EntriesWithoutDosPathComeAsTheirOwnText) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(r.lengths[i], expected[i].size()) << expected[i];
     }
+}
+
+// Files named on the command line come as one drop onto the window that
+// accepts files, posted when the message loop first looks for a message,
+// and taken as a dropped file's entries are taken; a window that accepts no
+// files never sees them.
+TEST_F(DropTest, FilesNamedAtStartComeAsADropWhenTheLoopFirstWaits) {
+    TempDir elsewhere;
+    WriteFile(OnC("A.TXT"), "a");
+    WriteFile(OnC("B.TXT"), "b");
+    WriteFile(elsewhere / "outside.txt", "o");
+    QByteArray bUrl = QUrl::fromLocalFile(QString::fromStdString(OnC("B.TXT"))).toEncoded();
+    host::gui::DropWhenLoopStarts({OnC("A.TXT"), bUrl.toStdString(), elsewhere / "outside.txt"});
+    ht::ProcessEvents();
+    EXPECT_TRUE(g_received.empty()) << "nothing before the loop waits";
+
+    MSG msg{};
+    ASSERT_TRUE(GetMessage(&msg, 0, 0, 0));
+    EXPECT_EQ(msg.hwnd, window);
+    ASSERT_EQ(msg.message, static_cast<UINT>(WM_DROPFILES));
+    DispatchMessage(&msg);
+    ASSERT_EQ(g_received.size(), 1u);
+    EXPECT_EQ(g_received[0].entries,
+              (std::vector<std::string>{"C:\\A.TXT", "C:\\B.TXT", elsewhere / "outside.txt"}));
+    EXPECT_NE(g_received[0].inClient, 0);
+
+    // Only once.
+    PostMessage(window, WM_USER + 5, 0, 0);
+    ASSERT_TRUE(GetMessage(&msg, 0, 0, 0));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 5));
+
+    // A window that takes no files (the 3.x edition): the names are let go.
+    DragAcceptFiles(window, 0);
+    host::gui::DropWhenLoopStarts({OnC("A.TXT")});
+    PostMessage(window, WM_USER + 6, 0, 0);
+    ASSERT_TRUE(GetMessage(&msg, 0, 0, 0));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 6));
+    DragAcceptFiles(window, 1);
+    PostMessage(window, WM_USER + 7, 0, 0);
+    ASSERT_TRUE(GetMessage(&msg, 0, 0, 0));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 7)) << "not kept for later";
+    EXPECT_EQ(g_received.size(), 1u);
 }
 
 TEST_F(DropTest, DisabledWindowTakesNoDrop) {

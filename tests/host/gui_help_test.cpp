@@ -88,6 +88,52 @@ TEST_F(WindowedHelp, IndexKeywordsAndQuit) {
     EXPECT_TRUE(WinHelp(0, "tirvane.hlp", HELP_QUIT, nullptr)) << "quitting twice is harmless";
 }
 
+// The window's caption names the topic shown; Back (its link, Backspace or
+// Alt+Left) returns through the topics seen; Escape closes the window; the
+// window carries the icon of the window that asked for help.
+TEST_F(WindowedHelp, CaptionBackEscapeAndIcon) {
+    RegisterResources(&kResources);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        return DefWindowProc(h, m, w, l);
+    };
+    wc.hIcon = LoadIcon(1, "AAA");
+    wc.lpszClassName = "HelpAsker";
+    RegisterClass(&wc);
+    HWND asker = CreateWindow("HelpAsker", "Asker", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 1,
+                              nullptr);
+    ASSERT_TRUE(WinHelp(asker, "tirvane.hlp", HELP_INDEX, nullptr));
+    QTextBrowser* browser = Browser();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->windowTitle(), "Index Of Things");
+    EXPECT_FALSE(browser->windowIcon().isNull());
+    EXPECT_EQ(browser->windowIcon().pixmap(4, 4).toImage().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_FALSE(browser->toHtml().contains("back:")) << "nothing to go back to yet";
+
+    emit browser->anchorClicked(QUrl("topic:1"));
+    ASSERT_TRUE(WinHelp(asker, "tirvane.hlp", HELP_KEY, "Caveat Emptor"));
+    EXPECT_EQ(host::testing::HelpShownTopic(), "Shells");
+    EXPECT_EQ(browser->windowTitle(), "Shells - Tirvane Help");
+    EXPECT_TRUE(browser->toHtml().contains("back:"));
+
+    emit browser->anchorClicked(QUrl("back:"));
+    EXPECT_EQ(host::testing::HelpShownTopic(), "Levels Explained");
+    EXPECT_EQ(browser->windowTitle(), "Levels Explained - Tirvane Help");
+    Press(browser, Qt::Key_Backspace);
+    EXPECT_EQ(host::testing::HelpShownTopic(), "Index Of Things");
+    Press(browser, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(host::testing::HelpShownTopic(), "Index Of Things") << "nothing seen before";
+
+    Press(browser, Qt::Key_Escape);
+    EXPECT_EQ(host::testing::HelpShownTopic(), "");
+    EXPECT_FALSE(browser->isVisible());
+    // Asked again, it comes back.
+    ASSERT_TRUE(WinHelp(asker, "tirvane.hlp", HELP_KEY, "Security"));
+    EXPECT_EQ(host::testing::HelpShownTopic(), "Levels Explained");
+    WinHelp(asker, "tirvane.hlp", HELP_QUIT, nullptr);
+    DestroyWindow(asker);
+}
+
 TEST_F(WindowedHelp, AMissingFileShowsNothing) {
     EXPECT_FALSE(WinHelp(0, "other.hlp", HELP_INDEX, nullptr));
     EXPECT_FALSE(WinHelp(0, "other.hlp", HELP_KEY, "Security"));

@@ -38,6 +38,13 @@ class WatchingUi : public host::RecordingUi {
 public:
     HWND status = 0;
     std::vector<AtWipe> wipes;
+    // The status line as each box found it ("" when the window was hidden).
+    std::vector<std::string> statusAtBox;
+
+    int MessageBox(HWND owner, const char* text, const char* caption, host::UINT type) override {
+        statusAtBox.push_back(host::IsWindowVisible(status) ? ItemText(status, kStatusLine) : "");
+        return RecordingUi::MessageBox(owner, text, caption, type);
+    }
 
     void ShowCursor(host::UINT cursorId) override {
         RecordingUi::ShowCursor(cursorId);
@@ -268,6 +275,30 @@ TEST_F(BatchTest, EntriesThatNameNoFileOnADriveAreRefused) {
     ASSERT_EQ(watch.wipes.size(), 1u);
     EXPECT_EQ(watch.wipes[0].target, "C:\\LAST.TXT");
     EXPECT_FALSE(Exists(last));
+}
+
+// The status window never shows its template's placeholder: not when it
+// opens, and not beside the box of a refused entry, whether that entry comes
+// first or after a file already deleted.
+TEST_F(BatchTest, StatusWindowNeverShowsItsPlaceholder) {
+    std::string lineAtOpening = "unread";
+    host::testing::QueueDialogAction([&](HWND dialog) {
+        watch.status = dialog;
+        lineAtOpening = ItemText(dialog, kStatusLine);
+    });
+    Drop({"https://example.com/first.txt", File("A.TXT"), "smb://server/share/b.txt",
+          File("C.TXT")});
+
+    EXPECT_EQ(lineAtOpening, "");
+    ASSERT_EQ(watch.statusAtBox.size(), 2u);
+    for (const std::string& line : watch.statusAtBox) {
+        EXPECT_EQ(line, "");
+    }
+    ASSERT_EQ(watch.wipes.size(), 2u);
+    EXPECT_EQ(watch.wipes[0].statusLine, "Deleting A.TXT");
+    EXPECT_TRUE(watch.wipes[0].statusVisible);
+    EXPECT_EQ(watch.wipes[1].statusLine, "Deleting C.TXT");
+    EXPECT_TRUE(watch.wipes[1].statusVisible);
 }
 
 // A path one character too long for SelectedPath would, cut, name the file

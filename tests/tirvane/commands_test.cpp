@@ -247,6 +247,46 @@ TEST_F(CommandTest, SecurityLevelOkStoresTheCheckedLevelAndSaves) {
     }
 }
 
+// The arrow keys walk the controls of a group, which here (no control of
+// the template starts one) is the whole dialog: each radio button they reach
+// is chosen, the push buttons only take the focus; the walk wraps round.
+// Enter on a radio button presses OK, the default button.
+TEST_F(CommandTest, SecurityLevelArrowKeysWalkTheGroupChoosingAsTheyMove) {
+    AppSettings.SecurityLevel = 0;
+    CommandWith(CM_SECURITY, [&](HWND dialog) {
+        auto focusId = [&]() { return host::GetDlgCtrlID(host::GetFocus()); };
+        auto checked = [&]() {
+            int which = 0;
+            for (int id = 101; id <= 103; ++id) {
+                which = ItemChecked(dialog, id) ? (which == 0 ? id : -1) : which;
+            }
+            return which;
+        };
+        ASSERT_EQ(focusId(), 101) << "the first tab stop";
+        EXPECT_EQ(checked(), 103);
+        struct Step {
+            int key;
+            int focus;
+            int checked;
+        };
+        const Step steps[] = {
+            {Qt::Key_Down, 102, 102},  {Qt::Key_Down, 103, 103},  {Qt::Key_Up, 102, 102},
+            {Qt::Key_Right, 103, 103}, {Qt::Key_Down, 1, 103},    {Qt::Key_Right, 2, 103},
+            {Qt::Key_Down, 998, 103},  {Qt::Key_Down, 101, 101},  {Qt::Key_Up, 998, 101},
+            {Qt::Key_Left, 2, 101},    {Qt::Key_Up, 1, 101},      {Qt::Key_Up, 103, 103},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.focus);
+            PressKey(host::GetFocus(), step.key);
+            EXPECT_EQ(focusId(), step.focus);
+            EXPECT_EQ(checked(), step.checked);
+        }
+        PressKey(host::GetFocus(), Qt::Key_Return);
+    });
+    EXPECT_EQ(AppSettings.SecurityLevel, 0);
+    EXPECT_NE(Ini().find(Saved("Confidential", "Yes", "No")), std::string::npos) << Ini();
+}
+
 TEST_F(CommandTest, SecurityLevelCancelKeepsTheLevelAndWritesNothing) {
     AppSettings.SecurityLevel = 2;
     CommandWith(CM_SECURITY, [](HWND dialog) {

@@ -5,6 +5,9 @@
 #include <functional>
 #include <string>
 
+#include <QListWidget>
+#include <QToolTip>
+
 #include <gtest/gtest.h>
 
 #include "filework/filedlg.h"
@@ -252,6 +255,58 @@ TEST_F(FileDialogTest, ArrowKeyInTheDirectoryListEntersAtOnce) {
     });
 }
 
+// After each refill the caret of a list is at its first row, nothing
+// selected: Down selects the second row, and so on after every refill, so
+// that the arrow keys walk on from directory to directory.
+TEST_F(FileDialogTest, AfterARefillDownSelectsTheSecondRow) {
+    Run([](HWND dialog) {
+        HWND list = host::GetDlgItem(dialog, kDirectoryList);
+        host::SetFocus(list);
+        ASSERT_EQ(ListEntries(dialog, kDirectoryList), (Entries{"[-c-]", "[DOCS]"}));
+        EXPECT_EQ(host::SendMessage(list, host::LB_GETCURSEL, 0, 0), host::LB_ERR);
+        PressKey(list, Qt::Key_Down);
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\DOCS");
+        ASSERT_EQ(ListEntries(dialog, kDirectoryList), (Entries{"[-c-]", "[..]", "[OLD]"}));
+        EXPECT_EQ(host::SendMessage(list, host::LB_GETCURSEL, 0, 0), host::LB_ERR);
+        PressKey(list, Qt::Key_Down);
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\") << "[..], the second row";
+        PressKey(list, Qt::Key_End);
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\DOCS");
+        Click(dialog, host::IDCANCEL);
+    });
+}
+
+// A click on the file that is already selected picks it again: the name
+// field takes the name back after the user has typed over it.
+TEST_F(FileDialogTest, ClickOnTheSelectedFilePicksItAgain) {
+    Run([](HWND dialog) {
+        auto* files = qobject_cast<QListWidget*>(
+            host::testing::WidgetOf(host::GetDlgItem(dialog, kFileList)));
+        ASSERT_NE(files, nullptr);
+        QListWidgetItem* item = files->findItems("B.DOC", Qt::MatchExactly).value(0);
+        ASSERT_NE(item, nullptr);
+        auto clickOn = [&]() {
+            QPoint at = files->visualItemRect(item).center();
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, QPointF(at), QPointF(files->viewport()->mapToGlobal(at)),
+                                  Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(files->viewport(), &event);
+            }
+        };
+        clickOn();
+        EXPECT_EQ(ItemText(dialog, kNameField), "B.DOC");
+        Type(dialog, "OTHER.TXT");
+        EXPECT_EQ(ItemText(dialog, kNameField), "OTHER.TXT");
+        PumpFor(600);  // not a double-click
+        clickOn();
+        EXPECT_EQ(ItemText(dialog, kNameField), "B.DOC");
+        EXPECT_TRUE(ItemEnabled(dialog, host::IDOK));
+        Click(dialog, host::IDCANCEL);
+    });
+}
+
 TEST_F(FileDialogTest, EnteringADriveListsItsCurrentDirectory) {
     testsupport::TempDir other;
     WriteFile(other / "ON-D.TXT", "d");
@@ -388,6 +443,89 @@ TEST_F(FileDialogTest, DirectoryLineLongerThanOkTakesIsNotLocatedNeverCut) {
         EXPECT_EQ(FileChosen, 0);
         EXPECT_STREQ(SelectedPath, "");
     }
+}
+
+// The tooltip that a widget shows when the mouse rests at `at` ("" for none).
+std::string TooltipAt(QWidget* widget, QPoint at) {
+    // A tip goes after a short delay.
+    QToolTip::hideText();
+    QElapsedTimer waited;
+    waited.start();
+    while (QToolTip::isVisible() && waited.elapsed() < 2000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    QHelpEvent help(QEvent::ToolTip, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &help);
+    return QToolTip::isVisible() ? QToolTip::text().toStdString() : "";
+}
+
+// A long directory stays on one line, shortened in the middle, and shows
+// whole as its tooltip; a name cut in a list shows whole as the tooltip of
+// its row; the lists say how many entries they leave out for paths too long.
+TEST_F(FileDialogTest, LongPathsAndNamesShowWholeAsTooltipsAndLeftOutEntriesAreCounted) {
+    std::string deep(48, 'D');
+    std::string dos = "C:\\" + deep + "\\" + deep;  // 100 characters
+    MakeDir(OnC(deep + "/" + deep));
+    WriteFile(OnC(deep + "/" + deep + "/A"), "a");
+    WriteFile(OnC(deep + "/" + deep + "/TOOLONGNAME.TXT"), "left out");
+    MakeDir(OnC(deep + "/" + deep + "/SUBDIRECTORY"));
+    MakeDir(OnC(deep + "/" + deep + "/-x-"));  // would read back as drive X:
+    const std::string longName = "A-NAME-TOO-WIDE-FOR-ITS-LIST.TXT";
+    WriteFile(OnC(longName), "wide");
+
+    Run([&](HWND dialog) {
+        QWidget* line = host::testing::WidgetOf(host::GetDlgItem(dialog, kDirectoryLine));
+        auto* files = qobject_cast<QListWidget*>(host::testing::WidgetOf(host::GetDlgItem(dialog, kFileList)));
+        auto* dirs = qobject_cast<QListWidget*>(host::testing::WidgetOf(host::GetDlgItem(dialog, kDirectoryList)));
+        ASSERT_NE(line, nullptr);
+        ASSERT_NE(files, nullptr);
+        ASSERT_NE(dirs, nullptr);
+
+        // At the root: a short line without tooltip; the wide name whole.
+        EXPECT_EQ(TooltipAt(line, line->rect().center()), "");
+        QListWidgetItem* wide = files->findItems(QString::fromStdString(longName), Qt::MatchExactly).value(0);
+        ASSERT_NE(wide, nullptr);
+        EXPECT_EQ(TooltipAt(files->viewport(), files->visualItemRect(wide).center()), longName);
+        QListWidgetItem* shortItem = files->findItems("A.TXT", Qt::MatchExactly).value(0);
+        ASSERT_NE(shortItem, nullptr);
+        EXPECT_EQ(TooltipAt(files->viewport(), files->visualItemRect(shortItem).center()), "")
+            << "a name shown whole needs no tooltip";
+        EXPECT_TRUE(files->toolTip().isEmpty());
+
+        Enter(dialog, "[" + deep + "]");
+        Enter(dialog, "[" + deep + "]");
+        ASSERT_EQ(ItemText(dialog, kDirectoryLine), dos) << "the line keeps the whole path";
+        EXPECT_EQ(TooltipAt(line, line->rect().center()), dos);
+        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"A"}));
+        EXPECT_EQ(FindEntry(dialog, kDirectoryList, "[SUBDIRECTORY]"), -1);
+        EXPECT_EQ(FindEntry(dialog, kDirectoryList, "[-x-]"), -1);
+        const std::string notice =
+            "1 entry is not listed here: the full path would be longer than 109 characters.";
+        EXPECT_EQ(files->toolTip().toStdString(), notice);
+        EXPECT_EQ(dirs->toolTip().toStdString(), notice);
+        EXPECT_EQ(TooltipAt(files->viewport(), QPoint(5, files->viewport()->height() - 3)), notice)
+            << "shown where the list is empty";
+
+        Enter(dialog, "[..]");
+        EXPECT_TRUE(files->toolTip().isEmpty()) << "gone with the directory that needed it";
+        Click(dialog, host::IDCANCEL);
+    });
+}
+
+// The directory that File Delete last showed has been removed since: the
+// dialog opens on the nearest directory above it that still exists, never
+// on the template's placeholder line.
+TEST_F(FileDialogTest, RemovedCurrentDirectoryGivesWayToTheNearestThatExists) {
+    MakeDir(OnC("DOCS/GONE/DEEPER"));
+    ASSERT_TRUE(host::SetCurrentDosDirectory("C:\\DOCS\\GONE\\DEEPER"));
+    std::filesystem::remove_all(OnC("DOCS/GONE"));
+    Run([](HWND dialog) {
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\DOCS");
+        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"LETTER.TXT", "NOTES.TXT"}));
+        EXPECT_GE(FindEntry(dialog, kDirectoryList, "[OLD]"), 0);
+        Click(dialog, host::IDCANCEL);
+    });
+    EXPECT_EQ(host::CurrentDosDirectory(), "C:\\DOCS");
 }
 
 // An entry too long for the name buffer (the listing shows none, but a

@@ -52,7 +52,14 @@ inline void PressAltX(host::HWND hwnd) {
 inline void ThenStillOpen(host::HWND dialog, std::function<void()> input,
                           std::function<void(bool open, host::HWND dialog)> next) {
     input();
-    QTimer::singleShot(50, [dialog, next]() { next(host::IsWindow(dialog) != 0, dialog); });
+    // Handles are given anew in every test: a timer of a test that has ended
+    // must not act on a window of the next one.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QTimer::singleShot(50, [dialog, next, test]() {
+        if (::testing::UnitTest::GetInstance()->current_test_info() == test) {
+            next(host::IsWindow(dialog) != 0, dialog);
+        }
+    });
 }
 
 // Lets timers that are still pending (a ThenStillOpen of a dialog that has
