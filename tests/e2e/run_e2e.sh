@@ -162,7 +162,9 @@ source_result() {
 
 # ---- An X server of our own -------------------------------------------------
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: when the last program leaves, the server must not restart,
+# or the next program started meanwhile finds no display.
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_until 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n 1 "$work/display")"
@@ -312,7 +314,7 @@ if ! command -v openbox >/dev/null || ! command -v xprop >/dev/null; then
     exit 0
 fi
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display2" 2>"$work/xvfb2.log" &
+Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3>"$work/display2" 2>"$work/xvfb2.log" &
 xvfb2_pid=$!
 wait_until 20 test -s "$work/display2" || fail "the second Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display2")"
