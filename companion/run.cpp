@@ -144,6 +144,7 @@ private:
         ui_.lastText.clear();
         host::InstallUi(&ui_);
         progress_.Start(QuoteName(shown), ProgressLine::Clock::now());
+        total_ = -1;
         DeleteSelectedFile(AppSettings.SecurityLevel, AppSettings.By512ByteSize, drives_);
         std::cerr << progress_.Finish() << std::flush;
         host::InstallUi(nullptr);
@@ -229,18 +230,24 @@ private:
         if (!progress_.Due(now)) {
             return;
         }
+        // The length is asked once per file: the asking takes the host's
+        // window of the file to the disk, and the overwrite keeps the length
+        // (any growth came before it).
+        if (total_ < 0) {
+            total_ = host::DosFileLength(file);
+        }
         const long long done = host::_llseek(file, 0, 1);
-        const long long total = host::DosFileLength(file);
-        if (done < 0 || total < 0) {
+        if (done < 0 || total_ < 0) {
             return;
         }
-        std::cerr << progress_.Show(now, done, total, host::StderrColumns()) << std::flush;
+        std::cerr << progress_.Show(now, done, total_, host::StderrColumns()) << std::flush;
     }
 
     const Options& options_;
     const char* drives_;
     SilentUi ui_;
     ProgressLine progress_{g_progressDelay};
+    long long total_ = -1;  // the length of the file being wiped, once asked
     std::set<unsigned long long> toldKind_;
     std::set<unsigned long long> toldShared_;
 };

@@ -149,10 +149,6 @@ static bool GrowToWholeUnits(HFILE file) {
 static void FillBlock(char* block, int slot) {
     const char* text = PatternSlots[slot];
     int length = lstrlen(text);
-    if (length == 0) {
-        std::memset(block, 0, kBlockSize);
-        return;
-    }
     for (int i = 0; i < kBlockSize; i += length) {
         int run = kBlockSize - i < length ? kBlockSize - i : length;
         std::memcpy(block + i, text, static_cast<std::size_t>(run));
