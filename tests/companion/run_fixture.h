@@ -46,14 +46,24 @@ protected:
     // Runs tirvane-wipe with the arguments, in directory `cwd` (default: the
     // files directory), with XDG_CONFIG_HOME pointing at `config`.
     Result Wipe(const std::vector<std::string>& args, const std::string& cwd = "") {
+        // Another user may not reach the build tree (a checkout in a private
+        // directory): that user runs a copy from the logs directory.
+        std::string program = TIRVANE_WIPE_PATH;
+        if (runAs != 0 && getuid() == 0) {
+            program = logs / "tirvane-wipe";
+            std::error_code error;
+            std::filesystem::copy_file(TIRVANE_WIPE_PATH, program,
+                                       std::filesystem::copy_options::overwrite_existing, error);
+            chmod(program.c_str(), 0755);
+        }
         return RunChild(cwd, [&] {
             std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(TIRVANE_WIPE_PATH));
+            argv.push_back(const_cast<char*>(program.c_str()));
             for (const std::string& arg : args) {
                 argv.push_back(const_cast<char*>(arg.c_str()));
             }
             argv.push_back(nullptr);
-            execv(TIRVANE_WIPE_PATH, argv.data());
+            execv(program.c_str(), argv.data());
             _exit(127);
         });
     }
