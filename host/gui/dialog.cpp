@@ -15,6 +15,7 @@
 
 #include "host/bwcc.h"
 #include "host/gui/app.h"
+#include "host/gui/caption.h"
 #include "host/gui/controls.h"
 #include "host/gui/input.h"
 #include "host/gui/windows.h"
@@ -109,7 +110,6 @@ class DialogWidget : public QDialog {
 public:
     HWND hwnd = 0;
     int frame = 0;
-    bool thickFrame = false;
 
     void KeepOnScreen() {
         QScreen* screen = this->screen();
@@ -181,19 +181,8 @@ protected:
     }
     void paintEvent(QPaintEvent* e) override {
         QDialog::paintEvent(e);
-        if (frame <= 0) {
-            return;
-        }
         QPainter p(this);
-        QRect r = rect();
-        p.setPen(palette().color(QPalette::Shadow));
-        p.drawRect(r.adjusted(0, 0, -1, -1));
-        if (thickFrame) {
-            p.setPen(palette().color(QPalette::Light));
-            p.drawRect(r.adjusted(1, 1, -2, -2));
-            p.setPen(palette().color(QPalette::Mid));
-            p.drawRect(r.adjusted(2, 2, -3, -3));
-        }
+        PaintDialogFrame(p, this, frame);
     }
 };
 
@@ -234,24 +223,14 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
     dialog->action = TakeDialogAction();
 
     DWORD style = t->style;
-    Qt::WindowFlags flags = Qt::Dialog;
+    // The host draws every dialog's frame, and the caption of a dialog that
+    // has one: a caption with a close button and nothing else.
+    Qt::WindowFlags flags = Qt::Dialog | Qt::FramelessWindowHint;
     bool captioned = (style & WS_CAPTION) == WS_CAPTION;
-    if (captioned) {
-        // Caption and close button only: a dialog is never minimized or
-        // maximized; the window manager's close is the dialog's WM_CLOSE.
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-        if ((style & WS_SYSMENU) != 0) {
-            flags |= Qt::WindowSystemMenuHint;
-        }
-    } else {
-        // No caption bar: the dialog draws its own border.
-        flags |= Qt::FramelessWindowHint;
-        if ((style & (WS_DLGFRAME | DS_MODALFRAME)) != 0) {
-            widget->frame = 3;
-            widget->thickFrame = true;
-        } else if ((style & WS_BORDER) != 0) {
-            widget->frame = 1;
-        }
+    if (captioned || (style & (WS_DLGFRAME | DS_MODALFRAME)) != 0) {
+        widget->frame = kDialogFrame;
+    } else if ((style & WS_BORDER) != 0) {
+        widget->frame = 1;
     }
     widget->setWindowFlags(flags);
     dialog->frame = widget->frame;
@@ -260,45 +239,46 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
     QSize base = BaseUnits(widget->font());
     QRect area = ToPixels(base, t->x, t->y, t->cx, t->cy);
     int frame = widget->frame;
+    int caption = captioned ? CaptionHeight(widget->font()) : 0;
     QScreen* screen = QGuiApplication::primaryScreen();
-    // Room that the window manager's frame takes around a dialog with a
-    // caption, before the dialog is shown and the frame is known.
-    int border = captioned ? 4 : 0;
-    int caption = captioned ? widget->style()->pixelMetric(QStyle::PM_TitleBarHeight) + border : 0;
     if (screen != nullptr) {
         // On a screen too small for the dialog the dialog units shrink with
         // the font, so that its caption and its buttons stay on the screen.
         QRect available = screen->availableGeometry();
         QFont font = widget->font();
         auto tooBig = [&]() {
-            return area.width() + 2 * frame + 2 * border > available.width() ||
-                   area.height() + 2 * frame + caption + border > available.height();
+            return area.width() + 2 * frame > available.width() ||
+                   area.height() + 2 * frame + caption > available.height();
         };
         bool shrunk = false;
         while (tooBig() && font.pointSizeF() > 4) {
             font.setPointSizeF(font.pointSizeF() - 0.5);
             base = BaseUnits(font);
             area = ToPixels(base, t->x, t->y, t->cx, t->cy);
+            caption = captioned ? CaptionHeight(font) : 0;
             shrunk = true;
         }
         if (shrunk) {
             widget->setFont(font);
         }
     }
-    widget->setFixedSize(area.width() + 2 * frame, area.height() + 2 * frame);
+    dialog->caption = caption;
+    widget->setFixedSize(area.width() + 2 * frame, area.height() + 2 * frame + caption);
+    if (captioned) {
+        new CaptionBar(widget, frame);
+    }
     QPoint origin(0, 0);
     if ((style & DS_ABSALIGN) == 0 && dialog->owner != 0) {
         origin = ClientOrigin(dialog->owner);
     }
-    // The template's x and y place the client area; the frame lies around it.
-    QPoint position = origin + area.topLeft();
+    // The template's x and y place the client area; the frame and the
+    // caption lie around it.
+    QPoint position = origin + area.topLeft() - dialog->ClientOffset();
     if (screen != nullptr) {
         // Keep the whole dialog, its frame and caption included, on the screen.
         QRect available = screen->availableGeometry();
-        position.setX(std::max(available.left() + border,
-                               std::min(position.x(), available.right() + 1 - border - widget->width())));
-        position.setY(std::max(available.top() + caption,
-                               std::min(position.y(), available.bottom() + 1 - border - widget->height())));
+        position.setX(std::max(available.left(), std::min(position.x(), available.right() + 1 - widget->width())));
+        position.setY(std::max(available.top(), std::min(position.y(), available.bottom() + 1 - widget->height())));
     }
     widget->setGeometry(QRect(position, widget->size()));
     if (captioned) {
@@ -324,7 +304,7 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
         control->dialog = hwnd;
         dialog->controls.push_back(controlHandle);
         QWidget* cw = CreateControlWidget(*control, item, widget);
-        QRect r = ToPixels(base, item.x, item.y, item.cx, item.cy).translated(frame, frame);
+        QRect r = ToPixels(base, item.x, item.y, item.cx, item.cy).translated(dialog->ClientOffset());
         if (std::dynamic_pointer_cast<IconStatic>(control)) {
             cw->move(r.topLeft());
         } else {
@@ -591,7 +571,7 @@ LRESULT Dialog::Procedure(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 QSize Dialog::ClientSize() const {
-    return QSize(widget->width() - 2 * frame, widget->height() - 2 * frame);
+    return QSize(widget->width() - 2 * frame, widget->height() - 2 * frame - caption);
 }
 
 void Dialog::Place(int x, int y, int width, int height) {

@@ -1,11 +1,14 @@
 // The windowed form of message boxes, the beep and the cursor.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLayout>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QWindow>
 
 #include "host/gui/app.h"
+#include "host/gui/caption.h"
 #include "host/gui/input.h"
 #include "host/gui/windows.h"
 #include "host/kernel.h"
@@ -16,6 +19,40 @@ namespace host {
 using namespace gui;
 
 namespace {
+
+// A message box in the frame and caption of a dialog.
+class Box : public QMessageBox {
+public:
+    Box() {
+        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        caption_ = new CaptionBar(this, kDialogFrame);
+    }
+    // Makes room for the frame and the caption around the box's contents,
+    // once its contents are set.
+    void Frame() {
+        // The box's set-up takes its own window flags: ask again for no
+        // decoration.
+        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        // Without a button to take it, a close could not end the box.
+        caption_->CloseButton()->setEnabled(escapeButton() != nullptr);
+        if (QLayout* grid = layout()) {
+            QMargins m = grid->contentsMargins();
+            grid->setContentsMargins(m.left() + kDialogFrame, m.top() + kDialogFrame + caption_->height(),
+                                     m.right() + kDialogFrame, m.bottom() + kDialogFrame);
+        }
+    }
+    CaptionBar* Caption() const { return caption_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QMessageBox::paintEvent(e);
+        QPainter p(this);
+        PaintDialogFrame(p, this, kDialogFrame);
+    }
+
+private:
+    CaptionBar* caption_;
+};
 
 struct BoxButton {
     QMessageBox::StandardButton button;
@@ -57,11 +94,8 @@ int QtUi::MessageBox(HWND owner, const char* text, const char* caption, UINT typ
     EnsureApplication();
     QString body = ToQt(text != nullptr ? text : "");
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox box;
-    // Caption and close button only; the window manager's close is the
-    // box's Escape button.
-    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                       Qt::WindowCloseButtonHint);
+    // Caption and close button only; close is the box's Escape button.
+    Box box;
     box.setWindowTitle(caption != nullptr ? ToQt(caption) : QStringLiteral("Error"));
     box.setText(body);
     box.setTextFormat(Qt::PlainText);
@@ -81,6 +115,7 @@ int QtUi::MessageBox(HWND owner, const char* text, const char* caption, UINT typ
     if (escape != nullptr) {
         box.setEscapeButton(escape);
     }
+    box.Frame();
 
     auto ownerWnd = Find<Wnd>(owner);
     QWidget* ownerWindow = ownerWnd && ownerWnd->widget ? ownerWnd->widget->window() : nullptr;

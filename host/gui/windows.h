@@ -72,7 +72,8 @@ struct Dialog : Wnd {
     HWND owner = 0;
     std::vector<HWND> controls;  // template order
     DWORD dialogStyle = 0;
-    int frame = 0;  // width of a border drawn by the dialog itself
+    int frame = 0;    // width of the frame drawn by the dialog itself
+    int caption = 0;  // height of the caption bar drawn by the dialog
     bool modal = false;
     bool ended = false;
     int result = 0;
@@ -82,7 +83,7 @@ struct Dialog : Wnd {
     LRESULT Procedure(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool IsModeless() const override { return !modal; }
     HWND Owner() const override { return owner; }
-    QPoint ClientOffset() const override { return QPoint(frame, frame); }
+    QPoint ClientOffset() const override { return QPoint(frame, frame + caption); }
     QSize ClientSize() const override;
     void Place(int x, int y, int width, int height) override;
     void Destroying() override;

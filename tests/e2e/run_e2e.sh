@@ -324,16 +324,22 @@ wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
     fail "openbox did not start: $(cat "$work/openbox.log")"
 log "Openbox on $DISPLAY, 800x600"
 
-# Window $1 asks for a caption and a close button only (Motif hints: move,
-# resize and close; border, title and menu), and the window manager offers
-# closing it and no maximizing.
+# Window $1 (a dialog or box) carries its own frame and caption: the window
+# manager draws nothing around it, so offers no minimize or maximize button,
+# and still offers closing it.
 close_only() {
-    local actions hints
+    local actions extents
     actions=$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS 2>/dev/null) || return 1
     case $actions in *_NET_WM_ACTION_CLOSE*) ;; *) return 1 ;; esac
     case $actions in *MAXIMIZE*) return 1 ;; esac
-    hints=$(xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null | sed -n 's/.*= //p')
-    [ "$hints" = "0x3, 0x26, 0x1e, 0x0, 0x0" ] || [ "$hints" = "0x3, 0x26, 0xe, 0x0, 0x0" ]
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ' ')
+    [ "$extents" = "0,0,0,0" ]
+}
+# Clicks the close box at the right end of window $1's caption (frame 3,
+# caption about 19 pixels, at scale 2).
+click_close_box() {
+    geometry "$1"
+    xdotool mousemove $((X + WIDTH - 25)) $((Y + 25)) click 1
 }
 hidden() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_HIDDEN; }
 shown_again() { ! hidden "$1" && ! hidden "$2"; }
@@ -400,6 +406,35 @@ wait_until 10 no_window_titled "Security Level" || fail "the window manager's cl
 grep -q '^SecurityLevel=Confidential' "$ini" || fail "closing saved a level: $(cat "$ini")"
 log "closing Security Level from the window manager cancelled it"
 
+# Dragged by its caption, Security Level moves; its close box cancels it.
+focus "$main"
+keys alt+o s
+security=$(new_window "Security Level") || fail "Security Level did not open a third time"
+focus "$security"
+geometry "$security"
+from_x=$X from_y=$Y
+# Towards the middle of the screen, clear of the window manager's resistance
+# at its edges.
+dx=60 dy=40
+[ $((X + WIDTH / 2)) -lt 400 ] || dx=-60
+[ $((Y + HEIGHT / 2)) -lt 300 ] || dy=-40
+xdotool mousemove $((X + WIDTH / 3)) $((Y + 20)) mousedown 1
+sleep 0.3
+xdotool mousemove $((X + WIDTH / 3 + dx / 2)) $((Y + 20 + dy / 2))
+sleep 0.2
+xdotool mousemove $((X + WIDTH / 3 + dx)) $((Y + 20 + dy))
+sleep 0.3
+xdotool mouseup 1
+near() { [ $(($1 - $2)) -ge -12 ] && [ $(($1 - $2)) -le 12 ]; }
+moved() { geometry "$security"; near "$X" $((from_x + dx)) && near "$Y" $((from_y + dy)); }
+wait_until 10 moved || fail "dragging the caption moved Security Level from $from_x,$from_y to $X,$Y, not by $dx,$dy"
+import -window root "$work/caption.png" 2>/dev/null || true
+keys Up
+click_close_box "$security"
+wait_until 10 no_window_titled "Security Level" || fail "the close box did not end Security Level"
+grep -q '^SecurityLevel=Confidential' "$ini" || fail "the close box saved a level: $(cat "$ini")"
+log "Security Level moved by its caption and cancelled by its close box"
+
 focus "$main"
 keys F3
 dialog=$(new_window "File Delete") || fail "F3 opened no File Delete under Openbox"
@@ -411,10 +446,9 @@ keys Tab Tab Tab Return
 box=$(new_window "File NOT Located") || fail "OK on a missing file showed no box"
 wait_until 10 close_only "$box" || fail "the box offers: $(xprop -id "$box" _NET_WM_ALLOWED_ACTIONS)"
 on_screen "$box" || fail "the box is off the screen"
-focus "$box"
-keys Escape
-wait_until 10 no_window_titled "File NOT Located" || fail "Escape did not end the box"
-wait_until 10 no_window_titled "File Delete" || fail "Cancel in the box did not end File Delete"
+click_close_box "$box"
+wait_until 10 no_window_titled "File NOT Located" || fail "the close box did not end the box"
+wait_until 10 no_window_titled "File Delete" || fail "closing the box (Cancel) did not end File Delete"
 
 focus "$main"
 keys alt+i a

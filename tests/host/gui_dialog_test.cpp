@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "gui_support.h"
+#include "host/gui/caption.h"
 
 using namespace guitest;
 
@@ -127,19 +128,23 @@ TEST_F(WindowedDialog, PlacedInDialogUnitsFromTheOwnersClientArea) {
             EXPECT_EQ(client.bottom, 90 * baseY / 8);
             QWidget* widget = host::testing::WidgetOf(dialog);
             QWidget* ownerWidget = host::testing::WidgetOf(owner);
-            // The template's x and y place the client area; the window
-            // manager's frame lies around it.
-            QPoint offset = widget->mapToGlobal(QPoint(0, 0)) - ownerWidget->mapToGlobal(QPoint(0, 0));
-            EXPECT_EQ(offset.x(), 10 * baseX / 4);
-            EXPECT_EQ(offset.y(), 20 * baseY / 8);
-            EXPECT_LE(widget->frameGeometry().top(), widget->geometry().top());
-            // A caption and a close button; never minimized or maximized.
-            Qt::WindowFlags flags = widget->windowFlags();
-            EXPECT_TRUE(flags & Qt::WindowTitleHint);
-            EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-            EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+            // The template's x and y place the client area (found from the
+            // edit field at 40,4); the frame and the caption lie around it.
             RECT edit;
             GetWindowRect(GetDlgItem(dialog, kEdit), &edit);
+            QPoint clientOrigin(edit.left - 40 * baseX / 4, edit.top - 4 * baseY / 8);
+            QPoint offset = clientOrigin - ownerWidget->mapToGlobal(QPoint(0, 0));
+            EXPECT_EQ(offset.x(), 10 * baseX / 4);
+            EXPECT_EQ(offset.y(), 20 * baseY / 8);
+            RECT outer;
+            GetWindowRect(dialog, &outer);
+            EXPECT_EQ(outer.right - outer.left, client.right + 2 * host::gui::kDialogFrame);
+            EXPECT_EQ(outer.bottom - outer.top,
+                      client.bottom + 2 * host::gui::kDialogFrame + host::gui::CaptionHeight(widget->font()));
+            EXPECT_EQ(clientOrigin.y() - outer.top, host::gui::kDialogFrame + host::gui::CaptionHeight(widget->font()));
+            // The host draws the frame and caption: the window manager is
+            // asked for no decoration (some would add minimize buttons).
+            EXPECT_TRUE(widget->windowFlags() & Qt::FramelessWindowHint);
             EXPECT_EQ(edit.right - edit.left, 80 * baseX / 4);
         },
         owner);
@@ -149,8 +154,9 @@ TEST_F(WindowedDialog, PlacedInDialogUnitsFromTheOwnersClientArea) {
     HWND absolute = BWCCCreateDialog(1, "ABS_DIALOG", owner, RecordingProc);
     ASSERT_NE(absolute, 0u);
     QWidget* widget = host::testing::WidgetOf(absolute);
-    EXPECT_EQ(widget->pos(), QPoint(18 * baseX / 4, 18 * baseY / 8));
+    EXPECT_EQ(widget->pos(), QPoint(18 * baseX / 4 - 1, 18 * baseY / 8 - 1)) << "a border of one pixel";
     EXPECT_TRUE(widget->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(widget->findChild<QWidget*>("caption"), nullptr);
     RECT rect;
     GetWindowRect(absolute, &rect);
     MoveWindow(absolute, 7, 9, rect.right - rect.left, rect.bottom - rect.top, 0);
@@ -161,6 +167,50 @@ TEST_F(WindowedDialog, PlacedInDialogUnitsFromTheOwnersClientArea) {
     EXPECT_EQ(moved.right - moved.left, rect.right - rect.left);
     DestroyWindow(owner);
     EXPECT_FALSE(IsWindow(absolute)) << "owned dialogs go with their owner";
+}
+
+// The caption: the title, one close button that acts as the window
+// manager's close (Cancel), and a bar that moves the dialog when dragged.
+TEST_F(WindowedDialog, CaptionOffersCloseOnlyAndMovesTheDialog) {
+    int result = RunTestDialog([](HWND dialog) {
+        QWidget* widget = host::testing::WidgetOf(dialog);
+        auto* caption = widget->findChild<QWidget*>("caption");
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->findChildren<QAbstractButton*>().size(), 1) << "close, and no other button";
+        EXPECT_EQ(caption->geometry().top(), host::gui::kDialogFrame);
+        EXPECT_EQ(caption->width(), widget->width() - 2 * host::gui::kDialogFrame);
+        RECT edit;
+        GetWindowRect(GetDlgItem(dialog, kEdit), &edit);
+        EXPECT_GT(edit.top, caption->mapToGlobal(QPoint(0, caption->height())).y() - 1)
+            << "no control under the caption";
+
+        // Dragged by its caption, the dialog follows the mouse.
+        QPoint before = widget->pos();
+        QPoint at(caption->width() / 3, caption->height() / 2);
+        QPoint global = caption->mapToGlobal(at);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(caption, &press);
+        QMouseEvent move(QEvent::MouseMove, at + QPoint(25, 15), global + QPoint(25, 15), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(caption, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, at + QPoint(25, 15), global + QPoint(25, 15),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(caption, &release);
+        EXPECT_EQ(widget->pos(), before + QPoint(25, 15));
+
+        // Close: WM_CLOSE, then Cancel as from the Cancel button.
+        auto* close = caption->findChild<QAbstractButton*>("close");
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->focusPolicy(), Qt::NoFocus) << "Tab never stops on the caption";
+        close->click();
+    });
+    EXPECT_EQ(result, 102);
+    bool sawClose = false;
+    for (const Received& r : g_received) {
+        sawClose = sawClose || r.message == WM_CLOSE;
+    }
+    EXPECT_TRUE(sawClose);
+    EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{IDCANCEL, BN_CLICKED}}));
 }
 
 // ---- Keyboard: Enter, Escape and the first focus -------------------------------------

@@ -161,7 +161,7 @@ TEST_F(WindowedMessageBox, AnswersWithTheButtonPressedWhileTheOwnerWaits) {
 
     struct Case {
         UINT type;
-        QMessageBox::StandardButton press;  // NoButton: Escape
+        QMessageBox::StandardButton press;  // NoButton: Escape; Close: the caption's close
         int answer;
     };
     const Case cases[] = {
@@ -171,6 +171,9 @@ TEST_F(WindowedMessageBox, AnswersWithTheButtonPressedWhileTheOwnerWaits) {
         {MB_OKCANCEL | MB_ICONEXCLAMATION, QMessageBox::Ok, IDOK},
         {MB_OK | MB_ICONHAND, QMessageBox::NoButton, IDOK},
         {MB_OK, QMessageBox::Ok, IDOK},
+        {0x3 | MB_ICONQUESTION, QMessageBox::Close, IDCANCEL},
+        {MB_OK | MB_ICONASTERISK, QMessageBox::Close, IDOK},
+        {0x4 | MB_ICONQUESTION, QMessageBox::Yes, IDYES},
     };
     host::QtUi ui;
     for (const Case& c : cases) {
@@ -190,8 +193,22 @@ TEST_F(WindowedMessageBox, AnswersWithTheButtonPressedWhileTheOwnerWaits) {
             ownerWasEnabled = IsWindowEnabled(owner);
             text = box->text();
             caption = box->windowTitle();
+            // The box's own caption, above its contents, with a close
+            // button that works only where the box has a way out.
+            auto* caption = box->findChild<QWidget*>("caption");
+            ASSERT_NE(caption, nullptr);
+            EXPECT_TRUE(box->windowFlags() & Qt::FramelessWindowHint);
+            EXPECT_EQ(caption->findChildren<QAbstractButton*>().size(), 1);
+            auto* close = caption->findChild<QAbstractButton*>("close");
+            ASSERT_NE(close, nullptr);
+            EXPECT_EQ(close->isEnabled(), (c.type & 0x0F) != 0x4) << "a Yes/No box has no close";
+            for (QAbstractButton* button : box->buttons()) {
+                EXPECT_GE(button->mapTo(box, QPoint(0, 0)).y(), caption->geometry().bottom());
+            }
             if (c.press == QMessageBox::NoButton) {
                 Press(box, Qt::Key_Escape);
+            } else if (c.press == QMessageBox::Close) {
+                close->click();
             } else {
                 box->button(c.press)->click();
             }
