@@ -1,6 +1,7 @@
 // Dialogs from the program's templates: the control library's modal and
 // modeless entries, the modal loop, the default dialog handling (Enter,
 // Escape, the first focus, captions) and the dialog services.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -264,9 +265,7 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
     }
     dialog->caption = caption;
     widget->setFixedSize(area.width() + 2 * frame, area.height() + 2 * frame + caption);
-    if (captioned) {
-        new CaptionBar(widget, frame);
-    }
+    CaptionBar* captionBar = captioned ? new CaptionBar(widget, frame) : nullptr;
     QPoint origin(0, 0);
     if ((style & DS_ABSALIGN) == 0 && dialog->owner != 0) {
         origin = ClientOrigin(dialog->owner);
@@ -316,6 +315,12 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
             cw->setGeometry(r);
         }
         cw->installEventFilter(widget);
+    }
+
+    // The close box is the dialog's Cancel: a dialog without a Cancel
+    // button shows it greyed, as it does nothing there.
+    if (captionBar != nullptr) {
+        captionBar->CloseButton()->setEnabled(GetDlgItem(hwnd, IDCANCEL) != 0);
     }
 
     HWND firstTab = 0;

@@ -211,6 +211,16 @@ TEST_F(WindowedDialog, CaptionOffersCloseOnlyAndMovesTheDialog) {
     }
     EXPECT_TRUE(sawClose);
     EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{IDCANCEL, BN_CLICKED}}));
+
+    // Without a Cancel button the close box would do nothing: it is greyed.
+    g_ended = false;
+    RunTestDialog(
+        [](HWND dialog) {
+            auto* close = host::testing::WidgetOf(dialog)->findChild<QAbstractButton*>("close");
+            ASSERT_NE(close, nullptr);
+            EXPECT_FALSE(close->isEnabled());
+        },
+        0, 0, "DIR_DIALOG");
 }
 
 // ---- Keyboard: Enter, Escape and the first focus -------------------------------------
