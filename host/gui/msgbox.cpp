@@ -1,10 +1,12 @@
 // The windowed form of message boxes, the beep and the cursor.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QWindow>
 
 #include "host/gui/app.h"
@@ -54,6 +56,32 @@ private:
     CaptionBar* caption_;
 };
 
+// Breaks the lines of a box's text that are wider than `width`: after the
+// last backslash or space that fits, else where the line fits. The box
+// wraps only at spaces and cuts the rest of a long path at its edge.
+QString BreakLongLines(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList out;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        while (line.size() > 1 && metrics.horizontalAdvance(line) > width) {
+            qsizetype fits = 1;
+            while (fits < line.size() && metrics.horizontalAdvance(line.left(fits + 1)) <= width) {
+                ++fits;
+            }
+            qsizetype cut = fits;
+            for (qsizetype i = fits - 1; i > 0; --i) {
+                if (line[i] == QLatin1Char('\\') || line[i] == QLatin1Char(' ')) {
+                    cut = i + 1;
+                    break;
+                }
+            }
+            out << line.left(cut);
+            line = line.mid(cut);
+        }
+        out << line;
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
 struct BoxButton {
     QMessageBox::StandardButton button;
     int id;
@@ -97,6 +125,10 @@ int QtUi::MessageBox(HWND owner, const char* text, const char* caption, UINT typ
     // Caption and close button only; close is the box's Escape button.
     Box box;
     box.setWindowTitle(caption != nullptr ? ToQt(caption) : QStringLiteral("Error"));
+    if (QScreen* screen = box.screen()) {
+        int room = std::max(200, std::min(screen->availableGeometry().width() / 2, 500) - 100);
+        body = BreakLongLines(body, QFontMetrics(box.font()), room);
+    }
     box.setText(body);
     box.setTextFormat(Qt::PlainText);
     box.setIcon(IconOf(type));

@@ -1,6 +1,8 @@
 // The help engine over a small help file, and the windowed message boxes.
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -220,6 +222,33 @@ TEST_F(WindowedMessageBox, AnswersWithTheButtonPressedWhileTheOwnerWaits) {
         EXPECT_EQ(text.toStdString(), "C:\\DOCS\\A.TXT\nline two");
         EXPECT_EQ(caption.toStdString(), "File NOT Located");
     }
+
+    // A long path is broken after its backslashes, every part in the box,
+    // none cut at its edge; the box holds the whole text.
+    std::string longPath = "C:\\TMP\\" + std::string(44, 'D') + "\\" + std::string(44, 'E') + "\\NOTHING.TXT";
+    QStringList lines;
+    int labelWidth = 0;
+    int widest = 0;
+    QTimer::singleShot(0, [&]() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) {
+                lines = b->text().split('\n');
+                auto* label = b->findChild<QLabel*>("qt_msgbox_label");
+                ASSERT_NE(label, nullptr);
+                labelWidth = label->width();
+                for (const QString& line : lines) {
+                    widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+                }
+                EXPECT_LE(b->width(), b->screen()->availableGeometry().width());
+                b->button(QMessageBox::Ok)->click();
+            }
+        }
+    });
+    EXPECT_EQ(ui.MessageBox(owner, longPath.c_str(), "File NOT Located", MB_OK), IDOK);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.join("").toStdString(), longPath);
+    EXPECT_TRUE(lines.front().endsWith('\\')) << lines.front().toStdString();
+    EXPECT_LE(widest, labelWidth) << "no line wider than the box shows";
 
     // The wait cursor, and back.
     ui.ShowCursor(host::IDC_WAIT);
