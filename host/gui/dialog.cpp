@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 

@@ -25,15 +25,11 @@ namespace {
 // A message box in the frame and caption of a dialog.
 class Box : public QMessageBox {
 public:
-    Box() {
-        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-        caption_ = new CaptionBar(this, kDialogFrame);
-    }
-    // Makes room for the frame and the caption around the box's contents,
-    // once its contents are set.
+    Box() : caption_(new CaptionBar(this, kDialogFrame)) {}
+    // Asks for no decoration and makes room for the frame and the caption
+    // around the box's contents, once its contents and modality are set
+    // (setting the modality resets the window flags).
     void Frame() {
-        // The box's set-up takes its own window flags: ask again for no
-        // decoration.
         setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
         // Without a button to take it, a close could not end the box.
         caption_->CloseButton()->setEnabled(escapeButton() != nullptr);
@@ -43,8 +39,6 @@ public:
                                      m.right() + kDialogFrame, m.bottom() + kDialogFrame);
         }
     }
-    CaptionBar* Caption() const { return caption_; }
-
 protected:
     void paintEvent(QPaintEvent* e) override {
         QMessageBox::paintEvent(e);
