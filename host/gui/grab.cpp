@@ -1,5 +1,6 @@
-// Pictures of windows: the widget rendered by the toolkit, with a plain
-// caption bar drawn above it for windows that have one.
+// Pictures of windows: the widget rendered by the toolkit. A top-level
+// window's caption belongs to the window manager and is drawn here as a
+// plain bar above it; dialogs draw their own.
 #include <QFontMetrics>
 #include <QMainWindow>
 #include <QPainter>
@@ -10,21 +11,6 @@
 
 namespace host::testing {
 
-namespace {
-
-bool HasCaption(const QWidget* widget) {
-    if (!widget->isWindow()) {
-        return false;
-    }
-    if (qobject_cast<const QMainWindow*>(widget) != nullptr) {
-        return true;
-    }
-    Qt::WindowFlags flags = widget->windowFlags();
-    return (flags & Qt::FramelessWindowHint) == 0 && (flags & Qt::WindowTitleHint) != 0;
-}
-
-}  // namespace
-
 bool GrabWindow(HWND hwnd, const std::string& path) {
     auto wnd = gui::Find<gui::Wnd>(hwnd);
     if (!wnd || !wnd->widget) {
@@ -32,7 +18,7 @@ bool GrabWindow(HWND hwnd, const std::string& path) {
     }
     QWidget* widget = wnd->widget;
     QPixmap body = widget->grab();
-    if (!HasCaption(widget)) {
+    if (qobject_cast<QMainWindow*>(widget) == nullptr) {
         return body.save(QString::fromStdString(path), "PNG");
     }
     QFont font = widget->font();
