@@ -29,8 +29,8 @@ public:
         fs::create_directories(path_ / "tirvane");
         setenv("XDG_CONFIG_HOME", path_.c_str(), 1);
         std::ofstream out(path_ / "tirvane/tirvane.ini", std::ios::binary);
-        out << "[" << kSection << "]\nSecurityLevel=Secret\n" << std::string(2000000, '\n')
-            << "DoubleSpaceDrives=DE\n";
+        out << "[" << kSection << "]\nSecurityLevel=Secret\n"
+            << std::string(2000000, '\n') << "DoubleSpaceDrives=DE\n";
     }
     ~BenchSettings() {
         std::error_code ec;

@@ -65,11 +65,7 @@ void BM_SecretWipe(benchmark::State& state) {
                             static_cast<std::int64_t>(size));
 }
 
-BENCHMARK(BM_SecretWipe)
-    ->Arg(1 << 20)
-    ->Arg(16 << 20)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_SecretWipe)->Arg(1 << 20)->Arg(16 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

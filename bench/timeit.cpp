@@ -42,8 +42,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         int status = 0;
-        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-            WEXITSTATUS(status) != 0) {
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             std::fprintf(stderr, "timeit: %s failed\n", argv[first]);
             return 1;
         }

@@ -22,14 +22,10 @@ struct OptionDef {
 };
 
 const OptionDef kOptions[] = {
-    {Id::Help, "help", 'h', false},
-    {Id::Version, "version", 0, false},
-    {Id::Quiet, "quiet", 'q', false},
-    {Id::Recursive, "recursive", 'r', false},
-    {Id::Grow, "grow", 0, false},
-    {Id::NoGrow, "no-grow", 0, false},
-    {Id::Level, "level", 0, true},
-    {Id::DoubleSpace, "doublespace", 0, true},
+    {Id::Help, "help", 'h', false},   {Id::Version, "version", 0, false},
+    {Id::Quiet, "quiet", 'q', false}, {Id::Recursive, "recursive", 'r', false},
+    {Id::Grow, "grow", 0, false},     {Id::NoGrow, "no-grow", 0, false},
+    {Id::Level, "level", 0, true},    {Id::DoubleSpace, "doublespace", 0, true},
 };
 
 bool SameIgnoringCase(const std::string& a, const char* b) {
@@ -191,73 +187,70 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& options)
     return std::string();
 }
 
-std::string VersionText() {
-    return "tirvane-wipe (Tirvane) " TIRVANE_VERSION "\n";
-}
+std::string VersionText() { return "tirvane-wipe (Tirvane) " TIRVANE_VERSION "\n"; }
 
 std::string HelpText() {
-    return
-        "Usage: tirvane-wipe [options] FILE...\n"
-        "       tirvane-wipe -r [options] DIRECTORY...\n"
-        "\n"
-        "Wipes each FILE the way Tirvane's File > Delete does after its\n"
-        "confirmation, with the settings of the section \"Tirvane For Win 3.1\"\n"
-        "of tirvane.ini ($XDG_CONFIG_HOME/tirvane, default ~/.config/tirvane).\n"
-        "It asks nothing.\n"
-        "\n"
-        "Security levels:\n"
-        "  confidential  the file is deleted; its contents are NOT overwritten\n"
-        "                (the program's default)\n"
-        "  secret        the contents are overwritten with a text pattern,\n"
-        "                then the file is deleted\n"
-        "  topsecret     the file is renamed to a random name, overwritten,\n"
-        "                given a random date and time, then deleted\n"
-        "\n"
-        "Options (each overrides tirvane.ini for this run only):\n"
-        "  --level LEVEL        confidential, secret or topsecret\n"
-        "  --grow               first grow the file with zeros to the next whole\n"
-        "                       allocation unit, so that the overwrite also reaches\n"
-        "                       the bytes behind its old end (By512ByteSize=Yes)\n"
-        "  --no-grow            do not grow the file (By512ByteSize=No)\n"
-        "  --doublespace LETTERS\n"
-        "                       drives whose allocation unit counts as 512 bytes\n"
-        "                       (DoubleSpaceDrives, at most 20 characters); an\n"
-        "                       empty list means 512 bytes on every drive\n"
-        "  -r, --recursive      wipe every file under each named DIRECTORY, remove\n"
-        "                       the links found there (never what they point to)\n"
-        "                       and each directory once it is empty; stay on the\n"
-        "                       directory's file system\n"
-        "  -q, --quiet          no notices (Confidential does not overwrite; the\n"
-        "                       file system may keep the old blocks) and no\n"
-        "                       progress line\n"
-        "  -h, --help           this text\n"
-        "  --version            the version\n"
-        "  --                   every argument after it is a file\n"
-        "Short options can be bundled (-qr); a long option can be shortened to\n"
-        "any beginning that names it alone (--lev secret).\n"
-        "\n"
-        "FILE is a path on this machine, relative ones taken from the current\n"
-        "directory. The wipe sees it as a DOS path: drive C: is the root\n"
-        "directory /, so /home/ann/letter.txt is C:\\home\\ann\\letter.txt. A path\n"
-        "that has no DOS form (longer than 109 characters, or a name holding a\n"
-        "backslash or a colon) is reported and left untouched. Each file that is\n"
-        "left gets one line on standard error naming the cause, such as\n"
-        "  tirvane-wipe: C:\\home\\ann\\a.txt: not deleted: read-only\n"
-        "Names with control characters are shown quoted, as $'...'.\n"
-        "\n"
-        "On a terminal, a file that takes longer than a second shows a progress\n"
-        "line on standard error. Before it overwrites, the program tells once per\n"
-        "file system when the old blocks may stay on the disk: copy-on-write or\n"
-        "log-structured file systems (btrfs, ZFS, bcachefs, F2FS, NILFS),\n"
-        "network, FUSE and overlay file systems, and blocks shared with another\n"
-        "file (reflinked copies).\n"
-        "\n"
-        "Exit status: 0 when every file is gone, 1 when anything is left,\n"
-        "2 for bad usage (then nothing is touched).\n"
-        "\n"
-        "Overwriting in place cannot reach copies that the file system, its\n"
-        "snapshots, backups or an SSD keep elsewhere; see the README and\n"
-        "tirvane-wipe(1).\n";
+    return "Usage: tirvane-wipe [options] FILE...\n"
+           "       tirvane-wipe -r [options] DIRECTORY...\n"
+           "\n"
+           "Wipes each FILE the way Tirvane's File > Delete does after its\n"
+           "confirmation, with the settings of the section \"Tirvane For Win 3.1\"\n"
+           "of tirvane.ini ($XDG_CONFIG_HOME/tirvane, default ~/.config/tirvane).\n"
+           "It asks nothing.\n"
+           "\n"
+           "Security levels:\n"
+           "  confidential  the file is deleted; its contents are NOT overwritten\n"
+           "                (the program's default)\n"
+           "  secret        the contents are overwritten with a text pattern,\n"
+           "                then the file is deleted\n"
+           "  topsecret     the file is renamed to a random name, overwritten,\n"
+           "                given a random date and time, then deleted\n"
+           "\n"
+           "Options (each overrides tirvane.ini for this run only):\n"
+           "  --level LEVEL        confidential, secret or topsecret\n"
+           "  --grow               first grow the file with zeros to the next whole\n"
+           "                       allocation unit, so that the overwrite also reaches\n"
+           "                       the bytes behind its old end (By512ByteSize=Yes)\n"
+           "  --no-grow            do not grow the file (By512ByteSize=No)\n"
+           "  --doublespace LETTERS\n"
+           "                       drives whose allocation unit counts as 512 bytes\n"
+           "                       (DoubleSpaceDrives, at most 20 characters); an\n"
+           "                       empty list means 512 bytes on every drive\n"
+           "  -r, --recursive      wipe every file under each named DIRECTORY, remove\n"
+           "                       the links found there (never what they point to)\n"
+           "                       and each directory once it is empty; stay on the\n"
+           "                       directory's file system\n"
+           "  -q, --quiet          no notices (Confidential does not overwrite; the\n"
+           "                       file system may keep the old blocks) and no\n"
+           "                       progress line\n"
+           "  -h, --help           this text\n"
+           "  --version            the version\n"
+           "  --                   every argument after it is a file\n"
+           "Short options can be bundled (-qr); a long option can be shortened to\n"
+           "any beginning that names it alone (--lev secret).\n"
+           "\n"
+           "FILE is a path on this machine, relative ones taken from the current\n"
+           "directory. The wipe sees it as a DOS path: drive C: is the root\n"
+           "directory /, so /home/ann/letter.txt is C:\\home\\ann\\letter.txt. A path\n"
+           "that has no DOS form (longer than 109 characters, or a name holding a\n"
+           "backslash or a colon) is reported and left untouched. Each file that is\n"
+           "left gets one line on standard error naming the cause, such as\n"
+           "  tirvane-wipe: C:\\home\\ann\\a.txt: not deleted: read-only\n"
+           "Names with control characters are shown quoted, as $'...'.\n"
+           "\n"
+           "On a terminal, a file that takes longer than a second shows a progress\n"
+           "line on standard error. Before it overwrites, the program tells once per\n"
+           "file system when the old blocks may stay on the disk: copy-on-write or\n"
+           "log-structured file systems (btrfs, ZFS, bcachefs, F2FS, NILFS),\n"
+           "network, FUSE and overlay file systems, and blocks shared with another\n"
+           "file (reflinked copies).\n"
+           "\n"
+           "Exit status: 0 when every file is gone, 1 when anything is left,\n"
+           "2 for bad usage (then nothing is touched).\n"
+           "\n"
+           "Overwriting in place cannot reach copies that the file system, its\n"
+           "snapshots, backups or an SSD keep elsewhere; see the README and\n"
+           "tirvane-wipe(1).\n";
 }
 
 }  // namespace companion

@@ -42,8 +42,8 @@ std::string ProgressLine::Bytes(double bytes) {
 std::string ProgressLine::Show(Clock::time_point now, long long done, long long total,
                                int columns) {
     const double seconds = std::chrono::duration<double>(now - start_).count();
-    std::string figures = Bytes(static_cast<double>(done)) + " of " +
-                          Bytes(static_cast<double>(total));
+    std::string figures =
+        Bytes(static_cast<double>(done)) + " of " + Bytes(static_cast<double>(total));
     if (total > 0) {
         figures += " (" + std::to_string(done * 100 / total) + "%)";
     }

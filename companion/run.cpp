@@ -71,11 +71,10 @@ public:
         const fs::path hostPath = fs::absolute(file, error);
         char dos[host::kMaxDosPath + 1];
         if (error || !host::DosPathFromHost(hostPath.string(), dos, sizeof dos)) {
-            Report(file,
-                   "cannot be named as a DOS path (longer than " +
-                       std::to_string(host::kMaxDosPath) +
-                       " characters, a name holding a backslash or a colon, or a linked "
-                       "directory followed by ..); left untouched");
+            Report(file, "cannot be named as a DOS path (longer than " +
+                             std::to_string(host::kMaxDosPath) +
+                             " characters, a name holding a backslash or a colon, or a linked "
+                             "directory followed by ..); left untouched");
             anyLeft = true;
             return;
         }
@@ -204,18 +203,20 @@ private:
                 why = "a network file system: the server decides where the overwrite goes";
                 break;
             case host::ReachKind::Fuse:
-                why = "a FUSE file system: the program behind it decides where the "
-                      "overwrite goes";
+                why =
+                    "a FUSE file system: the program behind it decides where the "
+                    "overwrite goes";
                 break;
             case host::ReachKind::Overlay:
-                why = "an overlay file system: a file of a lower layer is copied up "
-                      "before it is written, and the lower copy stays";
+                why =
+                    "an overlay file system: a file of a lower layer is copied up "
+                    "before it is written, and the lower copy stays";
                 break;
         }
         const char kTail[] = "; the old blocks may stay on the disk (told once per file system)";
         if (why != nullptr && toldKind_.insert(reach.fileSystem).second) {
-            std::cerr << "tirvane-wipe: note: " << QuoteName(shown) << " lies on "
-                      << reach.typeName << ", " << why << kTail << "\n";
+            std::cerr << "tirvane-wipe: note: " << QuoteName(shown) << " lies on " << reach.typeName
+                      << ", " << why << kTail << "\n";
         }
         if (reach.shared && toldShared_.insert(reach.fileSystem).second) {
             std::cerr << "tirvane-wipe: note: " << QuoteName(shown)

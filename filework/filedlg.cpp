@@ -38,9 +38,7 @@ constexpr int kEntrySize = 512;
 
 const char kNotLocated[] = "File NOT Located";
 
-void EnableOk(HWND dialog, BOOL enable) {
-    EnableWindow(GetDlgItem(dialog, IDOK), enable);
-}
+void EnableOk(HWND dialog, BOOL enable) { EnableWindow(GetDlgItem(dialog, IDOK), enable); }
 
 // Beep and "File NOT Located" with the text given. Retry goes back to the
 // name field; any other answer ends the dialog with nothing chosen.
@@ -229,8 +227,8 @@ int RunFileDialog(HWND owner, LPARAM param) {
     FileListAttributes = DDL_READWRITE;
     int result = 0;
     if (FileDialogThunk != nullptr) {
-        result = BWCCDialogBoxParam(FileWorkInstance, "DLG_FILEOPEN", owner, FileDialogThunk,
-                                    param);
+        result =
+            BWCCDialogBoxParam(FileWorkInstance, "DLG_FILEOPEN", owner, FileDialogThunk, param);
     }
     FileChosen = result > 0 ? 1 : 0;
     return result > 0 ? result : 0;
@@ -245,24 +243,24 @@ BOOL FILEDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     WORD notification = HIWORD(lParam);
     switch (wParam) {
-    case kNameField:
-        return notification == EN_CHANGE ? NameFieldChanged(dialog) : 1;
-    case kFileList:
-        if (notification == LBN_SELCHANGE || notification == LBN_DBLCLK) {
-            return FilePicked(dialog, notification == LBN_DBLCLK);
-        }
-        return 0;
-    case kDirectoryList:
-        if (notification == LBN_SELCHANGE || notification == LBN_DBLCLK) {
-            return DirectoryPicked(dialog);
-        }
-        return 0;
-    case IDOK:
-        return OkPressed(dialog);
-    case IDCANCEL:
-        EndDialog(dialog, 0);
-        return 1;
-    default:
-        return 0;
+        case kNameField:
+            return notification == EN_CHANGE ? NameFieldChanged(dialog) : 1;
+        case kFileList:
+            if (notification == LBN_SELCHANGE || notification == LBN_DBLCLK) {
+                return FilePicked(dialog, notification == LBN_DBLCLK);
+            }
+            return 0;
+        case kDirectoryList:
+            if (notification == LBN_SELCHANGE || notification == LBN_DBLCLK) {
+                return DirectoryPicked(dialog);
+            }
+            return 0;
+        case IDOK:
+            return OkPressed(dialog);
+        case IDCANCEL:
+            EndDialog(dialog, 0);
+            return 1;
+        default:
+            return 0;
     }
 }

@@ -6,15 +6,11 @@
 
 static host::DWORD GeneratorState;
 
-void SeedGenerator(host::WORD seed) {
-    GeneratorState = seed;
-}
+void SeedGenerator(host::WORD seed) { GeneratorState = seed; }
 
 int DrawRandom() {
     GeneratorState = GeneratorState * 22695477u + 1u;
     return static_cast<int>((GeneratorState >> 16) & 0x7FFF);
 }
 
-void ReseedFromClock() {
-    SeedGenerator(host::LOWORD(static_cast<host::DWORD>(host::DosTime())));
-}
+void ReseedFromClock() { SeedGenerator(host::LOWORD(static_cast<host::DWORD>(host::DosTime()))); }

@@ -38,13 +38,9 @@ constexpr int kDriveListSize = 66;
 static HGLOBAL BlockBuffer;
 static OFSTRUCT WipeOpenRecord;
 
-static void ShowWaitCursor() {
-    SetCursor(LoadCursor(0, IDC_WAIT));
-}
+static void ShowWaitCursor() { SetCursor(LoadCursor(0, IDC_WAIT)); }
 
-static void ShowArrowCursor() {
-    SetCursor(LoadCursor(0, IDC_ARROW));
-}
+static void ShowArrowCursor() { SetCursor(LoadCursor(0, IDC_ARROW)); }
 
 // Notes how the wipe ended and the host's words for the cause.
 static void NoteOutcome(short outcome) {
@@ -208,8 +204,7 @@ void WipeFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDr
     // them or stops.
     bool overwrites = SecurityLevel == Secret || SecurityLevel == TopSecret;
     UINT sharing = overwrites ? OF_SHARE_EXCLUSIVE : 0;
-    if (OpenFile(WipeTarget, &WipeOpenRecord, OF_READWRITE | OF_EXIST | sharing) ==
-        HFILE_ERROR) {
+    if (OpenFile(WipeTarget, &WipeOpenRecord, OF_READWRITE | OF_EXIST | sharing) == HFILE_ERROR) {
         NoteOutcome(WipeNotOpened);
         ReportNotDeleted(WipeTarget);
         ShowArrowCursor();
@@ -227,8 +222,8 @@ void WipeFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDr
     BlockBuffer = TagGlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bufferSize + 10, FILEWORK_TAG);
     if (BlockBuffer == 0) {
         NoteOutcome(WipeNoMemory);
-        BWCCMessageBox(0, "Problems allocating memory.\r\nFile NOT deleted.",
-                       "File Delete Error", MB_OK | MB_ICONASTERISK);
+        BWCCMessageBox(0, "Problems allocating memory.\r\nFile NOT deleted.", "File Delete Error",
+                       MB_OK | MB_ICONASTERISK);
         ShowArrowCursor();
         return;
     }

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMainWindow>
 #include <QMimeData>
-#include <sys/stat.h>
 
 #include "host/drives.h"
 #include "host/host.h"

@@ -27,7 +27,9 @@ void Fail(int line) {
 }
 #define Check(ok) ((ok) ? (void)0 : Fail(__LINE__))
 
-bool EndsWithin(const char* part, std::size_t size) { return std::memchr(part, 0, size) != nullptr; }
+bool EndsWithin(const char* part, std::size_t size) {
+    return std::memchr(part, 0, size) != nullptr;
+}
 
 std::string g_root;
 

@@ -10,8 +10,8 @@ namespace host {
 // value given to EndDialog, or -1 when the dialog cannot be created.
 int BWCCDialogBox(HINSTANCE instance, const char* templateName, HWND owner, FARPROC proc);
 // The same; param reaches the procedure as lParam of WM_INITDIALOG.
-int BWCCDialogBoxParam(HINSTANCE instance, const char* templateName, HWND owner,
-                       FARPROC proc, LPARAM param);
+int BWCCDialogBoxParam(HINSTANCE instance, const char* templateName, HWND owner, FARPROC proc,
+                       LPARAM param);
 // Modeless dialog, not shown unless its template says WS_VISIBLE. The window,
 // or 0.
 HWND BWCCCreateDialog(HINSTANCE instance, const char* templateName, HWND owner, FARPROC proc);

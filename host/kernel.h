@@ -104,8 +104,8 @@ void HeapRelease(void* block);
 
 // A file name without a directory lives in the Windows directory,
 // $XDG_CONFIG_HOME/tirvane (default ~/.config/tirvane).
-int GetPrivateProfileString(const char* section, const char* key, const char* deflt,
-                            char* buffer, int size, const char* file);
+int GetPrivateProfileString(const char* section, const char* key, const char* deflt, char* buffer,
+                            int size, const char* file);
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
 

@@ -10,12 +10,12 @@
 namespace host {
 
 enum class ReachKind {
-    InPlace,         // nothing known against an overwrite in place
-    CopyOnWrite,     // btrfs, ZFS, bcachefs
-    LogStructured,   // F2FS, NILFS
-    Network,         // NFS, SMB, Ceph, 9P, AFS and the like
-    Fuse,            // a file system in user space
-    Overlay,         // overlayfs: lower layers stay as they are
+    InPlace,        // nothing known against an overwrite in place
+    CopyOnWrite,    // btrfs, ZFS, bcachefs
+    LogStructured,  // F2FS, NILFS
+    Network,        // NFS, SMB, Ceph, 9P, AFS and the like
+    Fuse,           // a file system in user space
+    Overlay,        // overlayfs: lower layers stay as they are
 };
 
 struct OverwriteReach {

@@ -8,19 +8,19 @@
 namespace host {
 
 struct DialogItemTemplate {
-    int id;             // -1 for none
-    const char* cls;    // "EDIT", "LISTBOX", "STATIC", "BUTTON", "BorBtn", ...
-    const char* text;   // for an icon (SS_ICON): the icon's name
-    short x, y, cx, cy; // dialog units
-    DWORD style;        // WS_* | control style (for BorShade: the shade style)
+    int id;              // -1 for none
+    const char* cls;     // "EDIT", "LISTBOX", "STATIC", "BUTTON", "BorBtn", ...
+    const char* text;    // for an icon (SS_ICON): the icon's name
+    short x, y, cx, cy;  // dialog units
+    DWORD style;         // WS_* | control style (for BorShade: the shade style)
 };
 
 struct DialogTemplate {
     const char* name;
-    const char* caption;     // null: none
+    const char* caption;  // null: none
     DWORD style;
-    const char* dialogClass; // "BorDlg"
-    short x, y, cx, cy;      // dialog units
+    const char* dialogClass;  // "BorDlg"
+    short x, y, cx, cy;       // dialog units
     const DialogItemTemplate* items;
     int itemCount;
 };
@@ -75,7 +75,7 @@ struct AcceleratorTableTemplate {
 // palette, a text of "c#RRGGBB " entries (c a character, '.' transparent).
 struct IconTemplate {
     const char* name;
-    int size;                 // width and height in pixels
+    int size;  // width and height in pixels
     const char* palette;
     const char* const* rows;  // `size` rows of `size` characters
 };

@@ -47,8 +47,16 @@ constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
     return static_cast<LPARAM>(static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16));
 }
 
-struct POINT { int x; int y; };
-struct RECT { int left; int top; int right; int bottom; };
+struct POINT {
+    int x;
+    int y;
+};
+struct RECT {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
 
 // Procedures the platform calls back.
 using WindowProc = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);

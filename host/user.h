@@ -34,8 +34,8 @@ constexpr UINT BM_SETCHECK = WM_USER + 1;
 constexpr UINT LB_GETCOUNT = WM_USER + 12;
 constexpr UINT LB_GETCURSEL = WM_USER + 9;
 constexpr UINT LB_SETCURSEL = WM_USER + 7;
-constexpr UINT LB_GETTEXT = WM_USER + 10;  // lParam: a char buffer
-constexpr UINT LB_ADDSTRING = WM_USER + 1;    // lParam: the text; the new index
+constexpr UINT LB_GETTEXT = WM_USER + 10;   // lParam: a char buffer
+constexpr UINT LB_ADDSTRING = WM_USER + 1;  // lParam: the text; the new index
 constexpr UINT LB_RESETCONTENT = WM_USER + 5;
 constexpr UINT LB_GETTEXTLEN = WM_USER + 11;
 constexpr int LB_ERR = -1;
@@ -116,9 +116,8 @@ HICON LoadIcon(HINSTANCE instance, const char* name);
 
 BOOL RegisterClass(const WNDCLASS* wc);
 // The class's procedure gets WM_CREATE before this returns.
-HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y,
-                  int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
-                  void* param);
+HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int width,
+                  int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);

@@ -12,9 +12,7 @@ host::HGLOBAL TagGlobalAlloc(host::UINT flags, host::DWORD bytes, const char*, h
     return host::GlobalAlloc(flags, bytes);
 }
 
-void* TagGlobalLock(host::HGLOBAL mem, const char*, host::LONG) {
-    return host::GlobalLock(mem);
-}
+void* TagGlobalLock(host::HGLOBAL mem, const char*, host::LONG) { return host::GlobalLock(mem); }
 
 host::BOOL TagGlobalUnlock(host::HGLOBAL mem, const char*, host::LONG) {
     return host::GlobalUnlock(mem);
@@ -24,13 +22,9 @@ host::HGLOBAL TagGlobalFree(host::HGLOBAL mem, const char*, host::LONG) {
     return host::GlobalFree(mem);
 }
 
-void* TagHeapAlloc(std::size_t bytes, const char*, host::LONG) {
-    return host::HeapAllocate(bytes);
-}
+void* TagHeapAlloc(std::size_t bytes, const char*, host::LONG) { return host::HeapAllocate(bytes); }
 
-void TagHeapFree(void* block, const char*, host::LONG) {
-    host::HeapRelease(block);
-}
+void TagHeapFree(void* block, const char*, host::LONG) { host::HeapRelease(block); }
 
 void TagStartHook(void*) {}
 

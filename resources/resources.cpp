@@ -69,14 +69,14 @@ const DialogItemTemplate kSecurityItems[] = {
 
 const DialogItemTemplate kCaveatItems[] = {
     {101, "BorShade", "", 8, 5, 155, 90, kChild | 0x8001},
-    {102, "BorStatic", "It appears you are using a program shell other than the standard:", 15,
-     10, 140, 20, kChild | SS_CENTER},
+    {102, "BorStatic", "It appears you are using a program shell other than the standard:", 15, 10,
+     140, 20, kChild | SS_CENTER},
     {-1, "BorStatic", "Microsoft Windows", 40, 31, 90, 10, kChild | SS_CENTER},
     {103, "BorStatic", "'Program Manager'", 23, 40, 125, 8, kChild | SS_CENTER},
     {-1, "BorStatic", "Application (progman.exe)", 33, 49, 105, 8, kChild | SS_CENTER},
     {104, "BorStatic",
-     "Use of a program shell other than 'Program Manager' may cause inconsistenties", 15, 64,
-     140, 17, kChild | SS_LEFT},
+     "Use of a program shell other than 'Program Manager' may cause inconsistenties", 15, 64, 140,
+     17, kChild | SS_LEFT},
     {105, "BorStatic", "to appear in this and other applications.", 15, 80, 140, 10,
      kChild | SS_LEFT},
     {106, "BorShade", "", 0, 100, 171, 2, kChild | 2},
@@ -155,8 +155,7 @@ const AcceleratorTemplate kAccelerators[] = {
 };
 
 const AcceleratorTableTemplate kAcceleratorTables[] = {
-    {"TIRVANEACC", kAccelerators,
-     static_cast<int>(sizeof kAccelerators / sizeof kAccelerators[0])},
+    {"TIRVANEACC", kAccelerators, static_cast<int>(sizeof kAccelerators / sizeof kAccelerators[0])},
 };
 
 }  // namespace
@@ -172,6 +171,4 @@ const ResourceTable ProgramResources = {
     ProgramIconCount,
 };
 
-void RegisterProgramResources() {
-    RegisterResources(&ProgramResources);
-}
+void RegisterProgramResources() { RegisterResources(&ProgramResources); }

@@ -25,13 +25,9 @@ void RunBox(HWND owner, const char* templateName, DialogProc procedure) {
 
 }  // namespace
 
-void RunAboutDialog(HWND owner) {
-    RunBox(owner, "DLG_ABOUT", ABOUTPROC);
-}
+void RunAboutDialog(HWND owner) { RunBox(owner, "DLG_ABOUT", ABOUTPROC); }
 
-void RunCaveatDialog(HWND owner) {
-    RunBox(owner, "DLG_CAVEAT", CAVEATPROC);
-}
+void RunCaveatDialog(HWND owner) { RunBox(owner, "DLG_CAVEAT", CAVEATPROC); }
 
 BOOL ABOUTPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
     if (message == WM_INITDIALOG) {
@@ -52,14 +48,14 @@ BOOL CAVEATPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
         return 0;
     }
     switch (wParam) {
-    case IDOK:
-        EndDialog(dialog, 1);
-        return 1;
-    case IDHELP_BWCC:
-        WinHelp(dialog, kHelpFile, HELP_KEY, "Caveat Emptor");
-        return 1;
-    default:
-        // Escape's cancel command too: only OK closes the box.
-        return 0;
+        case IDOK:
+            EndDialog(dialog, 1);
+            return 1;
+        case IDHELP_BWCC:
+            WinHelp(dialog, kHelpFile, HELP_KEY, "Caveat Emptor");
+            return 1;
+        default:
+            // Escape's cancel command too: only OK closes the box.
+            return 0;
     }
 }

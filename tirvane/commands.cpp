@@ -48,33 +48,33 @@ void CheckOptionItems(HWND mainWindow) {
 void DoCommand(HWND hwnd, WPARAM command) {
     HMENU menu = GetMenu(hwnd);
     switch (command) {
-    case CM_DELETE:
-        MenuDelete(hwnd);
-        break;
-    case CM_EXIT:
-        PostQuitMessage(0);
-        break;
-    case CM_CONFIRM:
-        Toggle(menu, CM_CONFIRM, AppSettings.ConfirmDelete);
-        break;
-    case CM_MINIMIZED:
-        Toggle(menu, CM_MINIMIZED, AppSettings.Minimized);
-        break;
-    case CM_SECURITY:
-        if (RunSecurityDialog(hwnd)) {
-            SaveSettings();
-        }
-        break;
-    case CM_ABOUT:
-        RunAboutDialog(hwnd);
-        break;
-    case CM_CAVEAT:
-        RunCaveatDialog(hwnd);
-        break;
-    case CM_HELP:
-        WinHelp(hwnd, kHelpFile, HELP_INDEX, nullptr);
-        break;
-    default:
-        break;
+        case CM_DELETE:
+            MenuDelete(hwnd);
+            break;
+        case CM_EXIT:
+            PostQuitMessage(0);
+            break;
+        case CM_CONFIRM:
+            Toggle(menu, CM_CONFIRM, AppSettings.ConfirmDelete);
+            break;
+        case CM_MINIMIZED:
+            Toggle(menu, CM_MINIMIZED, AppSettings.Minimized);
+            break;
+        case CM_SECURITY:
+            if (RunSecurityDialog(hwnd)) {
+                SaveSettings();
+            }
+            break;
+        case CM_ABOUT:
+            RunAboutDialog(hwnd);
+            break;
+        case CM_CAVEAT:
+            RunCaveatDialog(hwnd);
+            break;
+        case CM_HELP:
+            WinHelp(hwnd, kHelpFile, HELP_INDEX, nullptr);
+            break;
+        default:
+            break;
     }
 }

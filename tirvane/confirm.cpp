@@ -17,7 +17,8 @@ constexpr int kPathLine = 102;
 
 void ComposeConfirmCaption() {
     short level = AppSettings.SecurityLevel;
-    TagLstrcpy(ConfirmCaption, level == Secret || level == TopSecret ? "Secure " : "Quick ", TIRVANE_TAG);
+    TagLstrcpy(ConfirmCaption, level == Secret || level == TopSecret ? "Secure " : "Quick ",
+               TIRVANE_TAG);
     TagLstrcat(ConfirmCaption, "Delete This File", TIRVANE_TAG);
 }
 
@@ -45,19 +46,19 @@ BOOL CONFIRMATIONPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*
         return 0;
     }
     switch (wParam) {
-    case IDOK:
-        ConfirmState = AnswerDelete;
-        EndDialog(dialog, 1);
-        return 1;
-    case IDNO:
-        ConfirmState = AnswerSkip;
-        EndDialog(dialog, 0);
-        return 1;
-    case IDCANCEL:
-        ConfirmState = AnswerCancelAll;
-        EndDialog(dialog, 0);
-        return 1;
-    default:
-        return 0;
+        case IDOK:
+            ConfirmState = AnswerDelete;
+            EndDialog(dialog, 1);
+            return 1;
+        case IDNO:
+            ConfirmState = AnswerSkip;
+            EndDialog(dialog, 0);
+            return 1;
+        case IDCANCEL:
+            ConfirmState = AnswerCancelAll;
+            EndDialog(dialog, 0);
+            return 1;
+        default:
+            return 0;
     }
 }

@@ -54,33 +54,33 @@ BOOL SECURITYPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
         return 0;
     }
     switch (wParam) {
-    case kTopSecret:
-    case kSecret:
-    case kConfidential:
-        for (int id = kTopSecret; id <= kConfidential; ++id) {
-            if (id != wParam) {
-                SetCheck(dialog, id, 0);
+        case kTopSecret:
+        case kSecret:
+        case kConfidential:
+            for (int id = kTopSecret; id <= kConfidential; ++id) {
+                if (id != wParam) {
+                    SetCheck(dialog, id, 0);
+                }
             }
-        }
-        SetCheck(dialog, wParam, 1);
-        return 1;
-    case IDOK:
-        if (IsChecked(dialog, kTopSecret)) {
-            AppSettings.SecurityLevel = TopSecret;
-        } else if (IsChecked(dialog, kSecret)) {
-            AppSettings.SecurityLevel = Secret;
-        } else {
-            AppSettings.SecurityLevel = Confidential;
-        }
-        EndDialog(dialog, 1);
-        return 1;
-    case IDCANCEL:
-        EndDialog(dialog, 0);
-        return 1;
-    case IDHELP_BWCC:
-        WinHelp(dialog, kHelpFile, HELP_KEY, "Security");
-        return 1;
-    default:
-        return 0;
+            SetCheck(dialog, wParam, 1);
+            return 1;
+        case IDOK:
+            if (IsChecked(dialog, kTopSecret)) {
+                AppSettings.SecurityLevel = TopSecret;
+            } else if (IsChecked(dialog, kSecret)) {
+                AppSettings.SecurityLevel = Secret;
+            } else {
+                AppSettings.SecurityLevel = Confidential;
+            }
+            EndDialog(dialog, 1);
+            return 1;
+        case IDCANCEL:
+            EndDialog(dialog, 0);
+            return 1;
+        case IDHELP_BWCC:
+            WinHelp(dialog, kHelpFile, HELP_KEY, "Security");
+            return 1;
+        default:
+            return 0;
     }
 }

@@ -16,7 +16,7 @@ extern host::HINSTANCE AppInstance;
 // ---- Settings -----------------------------------------------------------
 
 struct Settings {
-    short SecurityLevel;    // Confidential, Secret or TopSecret
+    short SecurityLevel;  // Confidential, Secret or TopSecret
     host::WORD ConfirmDelete;
     host::WORD Minimized;
     host::WORD By512ByteSize;

@@ -9,29 +9,29 @@ using namespace host;
 
 LRESULT WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE:
-        PrepareFileDialog(AppInstance, hwnd);
+        case WM_CREATE:
+            PrepareFileDialog(AppInstance, hwnd);
 #if TIRVANE_DRAG_DROP
-        DragAcceptFiles(hwnd, 1);
+            DragAcceptFiles(hwnd, 1);
 #endif
-        return 0;
-    case WM_DESTROY:
+            return 0;
+        case WM_DESTROY:
 #if TIRVANE_DRAG_DROP
-        DragAcceptFiles(hwnd, 0);
+            DragAcceptFiles(hwnd, 0);
 #endif
-        WinHelp(hwnd, kHelpFile, HELP_QUIT, nullptr);
-        ReleaseFileDialog();
-        PostQuitMessage(0);
-        return 0;
-    case WM_COMMAND:
-        DoCommand(hwnd, wParam);
-        return 0;
+            WinHelp(hwnd, kHelpFile, HELP_QUIT, nullptr);
+            ReleaseFileDialog();
+            PostQuitMessage(0);
+            return 0;
+        case WM_COMMAND:
+            DoCommand(hwnd, wParam);
+            return 0;
 #if TIRVANE_DRAG_DROP
-    case WM_DROPFILES:
-        DeleteDroppedFiles(hwnd, static_cast<HDROP>(wParam));
-        return 1;
+        case WM_DROPFILES:
+            DeleteDroppedFiles(hwnd, static_cast<HDROP>(wParam));
+            return 1;
 #endif
-    default:
-        return DefWindowProc(hwnd, message, wParam, lParam);
+        default:
+            return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(g++ cmake ninja-build qt6-base-dev libgl-dev)
 if [ "${1:-}" = "test" ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick man-db groff-base btrfs-progs
-             clang libclang-rt-14-dev openbox desktop-file-utils)
+             clang libclang-rt-14-dev openbox desktop-file-utils
+             clang-format clang-tidy git)
 fi
 
 missing=()

@@ -40,9 +40,9 @@ protected:
         }
         started_ = true;
         auto* drag = new QDrag(this);
-        auto* data = new QMimeData();
-        data->setUrls(urls_);
-        drag->setMimeData(data);
+        auto* mime = new QMimeData();
+        mime->setUrls(urls_);
+        drag->setMimeData(mime);
         // Returns once the drop is finished: the target has taken the data.
         Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
         std::printf("dragsource: drop %s\n", action == Qt::IgnoreAction ? "refused" : "taken");
@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
     }
     QList<QUrl> urls;
     for (int i = 3; i < argc; ++i) {
-        urls.append(QUrl::fromLocalFile(QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath()));
+        urls.append(
+            QUrl::fromLocalFile(QFileInfo(QString::fromLocal8Bit(argv[i])).absoluteFilePath()));
     }
     Source source(urls);
     source.move(std::atoi(argv[1]), std::atoi(argv[2]));

@@ -47,8 +47,11 @@ std::vector<Shape> Picture() {
     // The page, its folded corner and its lines of text.
     shapes.push_back({Shape::Polygon,
                       {{7, 3}, {19.5, 3}, {25, 8.5}, {25, 18}, {7, 18}},
-                      "#FFFFFF", kOutline, 1.6});
-    shapes.push_back({Shape::Polygon, {{19.5, 3}, {19.5, 8.5}, {25, 8.5}}, "#BDBDBD", kOutline, 1.2});
+                      "#FFFFFF",
+                      kOutline,
+                      1.6});
+    shapes.push_back(
+        {Shape::Polygon, {{19.5, 3}, {19.5, 8.5}, {25, 8.5}}, "#BDBDBD", kOutline, 1.2});
     shapes.push_back({Shape::Line, {{10, 7}, {17, 7}}, nullptr, "#4F6FA5", 1.3});
     shapes.push_back({Shape::Line, {{10, 11}, {22, 11}}, nullptr, "#4F6FA5", 1.3});
     shapes.push_back({Shape::Line, {{10, 14.5}, {22, 14.5}}, nullptr, "#4F6FA5", 1.3});
@@ -78,9 +81,15 @@ QImage Draw(int size) {
             p.setPen(Qt::NoPen);
         }
         switch (s.kind) {
-            case Shape::Polygon: p.drawPolygon(QPolygonF(QList<QPointF>(s.points.begin(), s.points.end()))); break;
-            case Shape::Line: p.drawLine(s.points[0], s.points[1]); break;
-            case Shape::Circle: p.drawEllipse(s.points[0], s.points[1].x(), s.points[1].x()); break;
+            case Shape::Polygon:
+                p.drawPolygon(QPolygonF(QList<QPointF>(s.points.begin(), s.points.end())));
+                break;
+            case Shape::Line:
+                p.drawLine(s.points[0], s.points[1]);
+                break;
+            case Shape::Circle:
+                p.drawEllipse(s.points[0], s.points[1].x(), s.points[1].x());
+                break;
         }
     }
     return image;
@@ -94,8 +103,9 @@ QString Svg() {
     auto paint = [](const Shape& s) {
         QString a = QStringLiteral(" fill=\"%1\"").arg(s.fill != nullptr ? s.fill : "none");
         if (s.stroke != nullptr) {
-            a += QStringLiteral(" stroke=\"%1\" stroke-width=\"%2\" stroke-linejoin=\"round\" "
-                                "stroke-linecap=\"round\"")
+            a += QStringLiteral(
+                     " stroke=\"%1\" stroke-width=\"%2\" stroke-linejoin=\"round\" "
+                     "stroke-linecap=\"round\"")
                      .arg(s.stroke)
                      .arg(s.width);
         }
@@ -108,7 +118,8 @@ QString Svg() {
                 for (const QPointF& pt : s.points) {
                     points << QStringLiteral("%1,%2").arg(pt.x()).arg(pt.y());
                 }
-                out += QStringLiteral("  <polygon points=\"%1\"%2/>\n").arg(points.join(' '), paint(s));
+                out += QStringLiteral("  <polygon points=\"%1\"%2/>\n")
+                           .arg(points.join(' '), paint(s));
                 break;
             }
             case Shape::Line:
@@ -156,8 +167,8 @@ int main(int argc, char** argv) {
     QImage small = icon.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::FastTransformation).toImage();
     bool ok = Write(base + QStringLiteral("/16x16"), QStringLiteral("tirvane.png"), small);
     for (int size : {24, 32, 48, 64, 128, 256}) {
-        ok = ok && Write(QStringLiteral("%1/%2x%2").arg(base).arg(size), QStringLiteral("tirvane.png"),
-                         Draw(size));
+        ok = ok && Write(QStringLiteral("%1/%2x%2").arg(base).arg(size),
+                         QStringLiteral("tirvane.png"), Draw(size));
     }
     QFile svg(base + QStringLiteral("/scalable/tirvane.svg"));
     ok = ok && QDir().mkpath(base + QStringLiteral("/scalable")) &&

@@ -84,8 +84,8 @@ void ConsoleUi::Beep(UINT) {
 void ConsoleUi::ShowCursor(UINT) {}
 
 int RecordingUi::MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
-    boxes.push_back(Box{owner, text != nullptr ? text : "", caption != nullptr ? caption : "",
-                        type});
+    boxes.push_back(
+        Box{owner, text != nullptr ? text : "", caption != nullptr ? caption : "", type});
     if (duringBox != nullptr) {
         Box copy = boxes.back();
         duringBox(copy);

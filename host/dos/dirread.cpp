@@ -8,8 +8,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "host/drives.h"
 #include "host/ascii.h"
+#include "host/drives.h"
 #include "host/kernel.h"
 
 namespace host::dos {

@@ -19,8 +19,7 @@ struct DirEntry {
 // drive ("[-c-]"). Links are not followed. The files and directories left
 // out only because their full paths would be too long go to tooLong, when
 // given. False when the directory cannot be read.
-bool ReadCurrentDirectory(std::vector<DirEntry>& entries,
-                          std::vector<DirEntry>* tooLong = nullptr);
+bool ReadCurrentDirectory(std::vector<DirEntry>& entries, std::vector<DirEntry>* tooLong = nullptr);
 
 // DOS wildcards: '*' any run of characters, '?' one character; letters match
 // without regard to case. Linear in the lengths of pattern and name.

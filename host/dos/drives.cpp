@@ -268,8 +268,7 @@ bool DotDotKeepsTheEntry(const std::string& hostPath, const Components& parts) {
     if (systemFinds != nameFinds) {
         return false;
     }
-    return !systemFinds ||
-           (bySystem.st_dev == byName.st_dev && bySystem.st_ino == byName.st_ino);
+    return !systemFinds || (bySystem.st_dev == byName.st_dev && bySystem.st_ino == byName.st_ino);
 }
 
 bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size) {
@@ -294,8 +293,7 @@ bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size) {
         for (std::size_t k = 0; k < drive.components.size() && match; ++k) {
             match = drive.components[k] == parts[k];
         }
-        if (match && (best < 0 || drive.components.size() >
-                                      table.drives[best].components.size())) {
+        if (match && (best < 0 || drive.components.size() > table.drives[best].components.size())) {
             best = i;
         }
     }
@@ -312,8 +310,9 @@ bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size) {
     std::string dos = JoinDos(static_cast<char>('A' + best), below);
     // A name followed by a separator (or "/.") names a directory: keep that,
     // so that a file is never taken for it.
-    bool endsAsDirectory = hostPath.back() == '/' ||
-                           (hostPath.size() >= 2 && hostPath.compare(hostPath.size() - 2, 2, "/.") == 0);
+    bool endsAsDirectory =
+        hostPath.back() == '/' ||
+        (hostPath.size() >= 2 && hostPath.compare(hostPath.size() - 2, 2, "/.") == 0);
     if (endsAsDirectory && !below.empty()) {
         dos += '\\';
     }
@@ -326,8 +325,7 @@ bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size) {
 
 std::string CurrentDosDirectory() {
     const DriveTable& table = Table();
-    return JoinDos(static_cast<char>('A' + table.current),
-                   table.drives[table.current].current);
+    return JoinDos(static_cast<char>('A' + table.current), table.drives[table.current].current);
 }
 
 bool SetCurrentDosDirectory(const char* dosPath) {

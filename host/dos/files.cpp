@@ -30,10 +30,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/ascii.h"
 #include "host/dos/internal.h"
 #include "host/dos/sys.h"
 #include "host/drives.h"
-#include "host/ascii.h"
 #include "host/kernel.h"
 #include "host/testing.h"
 
@@ -56,12 +56,12 @@ constexpr std::size_t kWindowSize = std::size_t{1} << 20;
 constexpr std::size_t kWindowAlignment = 4096;
 
 struct Window {
-    char* bytes = nullptr;   // kWindowSize bytes, or none yet
-    bool loaded = false;     // holds the stretch at `start`
-    FILEPOS start = 0;       // the file offset of bytes[0]
-    std::size_t length = 0;  // bytes that stand for the file from `start`;
-                             // fewer than kWindowSize only where the file ends
-    bool endIsError = false; // the read that filled it failed at `length`
+    char* bytes = nullptr;      // kWindowSize bytes, or none yet
+    bool loaded = false;        // holds the stretch at `start`
+    FILEPOS start = 0;          // the file offset of bytes[0]
+    std::size_t length = 0;     // bytes that stand for the file from `start`;
+                                // fewer than kWindowSize only where the file ends
+    bool endIsError = false;    // the read that filled it failed at `length`
     std::size_t dirtyFrom = 0;  // [dirtyFrom, dirtyTo): written, not yet
     std::size_t dirtyTo = 0;    // on the disk
 };
@@ -140,8 +140,8 @@ struct OpenRequest {
     bool create = false;         // make it when missing
     bool truncate = false;       // cut to length 0 once opened
     bool append = false;
-    bool exclusive = false;      // no other name, no other opener (a write lease)
-    bool startsHold = false;     // a check: hold on to the file and its directory
+    bool exclusive = false;   // no other name, no other opener (a write lease)
+    bool startsHold = false;  // a check: hold on to the file and its directory
 };
 
 bool WantsWrite(const OpenRequest& request) { return request.accessFlags != O_RDONLY; }
@@ -316,7 +316,8 @@ int OpenRegular(const core::ResolvedPath& path, const OpenRequest& request, WORD
     int fd = sys::OpenAt(place.dirFd, place.name, flags | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ELOOP) {
-            return place.heldFile ? changed() : fail(Refuse(error, kErrAccessDenied, core::kNotRegular));
+            return place.heldFile ? changed()
+                                  : fail(Refuse(error, kErrAccessDenied, core::kNotRegular));
         }
         if (errno == EWOULDBLOCK) {  // another process holds a lease on it
             return fail(Refuse(error, kErrSharing, core::kInUse));
@@ -572,7 +573,6 @@ void Unregister(OpenHandle& h) {
     h.fd = -1;
     --g_openCount;
 }
-
 
 // Brings the file's data to the device.
 bool Commit(int fd) {
@@ -1150,9 +1150,7 @@ std::set<DosStream*>& Streams() {
     return streams;
 }
 
-bool LiveStream(DosStream* stream) {
-    return stream != nullptr && Streams().count(stream) != 0;
-}
+bool LiveStream(DosStream* stream) { return stream != nullptr && Streams().count(stream) != 0; }
 
 }  // namespace
 
@@ -1206,9 +1204,7 @@ DosStream* DosOpenStream(const char* path, const char* mode) {
     return stream;
 }
 
-HFILE DosStreamHandle(DosStream* stream) {
-    return LiveStream(stream) ? stream->file : HFILE_ERROR;
-}
+HFILE DosStreamHandle(DosStream* stream) { return LiveStream(stream) ? stream->file : HFILE_ERROR; }
 
 int DosCloseStream(DosStream* stream) {
     if (!LiveStream(stream)) {

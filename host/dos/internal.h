@@ -16,12 +16,12 @@ namespace host::core {
 
 // A DOS path resolved against the drive table.
 struct ResolvedPath {
-    char drive = 0;        // 'A' to 'Z'
-    std::string hostPath;  // the host file it names
-    std::string dosPath;   // the full DOS path ("C:\DOCS\LETTER.TXT")
-    std::string dosDir;    // the DOS directory that holds it ("C:\DOCS")
-    std::string hostDir;   // the same on the host
-    std::string name;      // its last name ("LETTER.TXT"); empty for a root
+    char drive = 0;            // 'A' to 'Z'
+    std::string hostPath;      // the host file it names
+    std::string dosPath;       // the full DOS path ("C:\DOCS\LETTER.TXT")
+    std::string dosDir;        // the DOS directory that holds it ("C:\DOCS")
+    std::string hostDir;       // the same on the host
+    std::string name;          // its last name ("LETTER.TXT"); empty for a root
     bool asDirectory = false;  // written as only a directory can be: "F.TXT\"
 };
 
@@ -52,8 +52,8 @@ private:
 bool ProfileCanWrite(std::string_view section, std::string_view key, std::string_view value);
 // The text after key=value has been set in section: the key's line changed,
 // or a line (and the section) added; every other byte as it was.
-std::string ProfileUpdate(std::string_view contents, std::string_view section,
-                          std::string_view key, std::string_view value);
+std::string ProfileUpdate(std::string_view contents, std::string_view section, std::string_view key,
+                          std::string_view value);
 
 // The current drive letter ('A' to 'Z').
 char CurrentDrive();

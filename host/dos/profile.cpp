@@ -117,8 +117,8 @@ bool SectionOf(std::string_view text, std::string_view& name) {
         return false;
     }
     std::size_t close = text.find(']', b + 1);
-    name = Trim(text.substr(b + 1, close == std::string_view::npos ? std::string_view::npos
-                                                                    : close - b - 1));
+    name = Trim(text.substr(
+        b + 1, close == std::string_view::npos ? std::string_view::npos : close - b - 1));
     return true;
 }
 
@@ -148,8 +148,8 @@ bool KeyOf(std::string_view text, std::string_view& key, std::size_t& valueStart
 // Where a key is, or where it would go, in a settings file's text (after
 // any byte order mark). Offsets count from the start of that text.
 struct Spot {
-    bool section = false;   // the section is there (its first occurrence)
-    bool key = false;       // the key is there, in that section
+    bool section = false;        // the section is there (its first occurrence)
+    bool key = false;            // the key is there, in that section
     std::size_t valueStart = 0;  // the key's value
     std::size_t valueEnd = 0;    // ... without blanks after it
     std::size_t keyTextEnd = 0;  // end of the key line's text
@@ -247,8 +247,7 @@ int g_fileReads = 0;
 
 // Reads the whole file. False when it exists but cannot be read; a missing
 // file reads as empty with `exists` false. `st` describes what was read.
-bool ReadWhole(const std::string& path, std::string& contents, bool& exists,
-               struct stat& st) {
+bool ReadWhole(const std::string& path, std::string& contents, bool& exists, struct stat& st) {
     contents.clear();
     exists = false;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -551,8 +550,7 @@ ProfileIndex::ProfileIndex(std::string_view contents) {
     }
 }
 
-bool ProfileIndex::Find(std::string_view section, std::string_view key,
-                        std::string& value) const {
+bool ProfileIndex::Find(std::string_view section, std::string_view key, std::string& value) const {
     auto it = values_.find(IndexKey(Trim(section), Trim(key)));
     if (it == values_.end()) {
         return false;
@@ -561,8 +559,8 @@ bool ProfileIndex::Find(std::string_view section, std::string_view key,
     return true;
 }
 
-std::string ProfileUpdate(std::string_view contents, std::string_view section,
-                          std::string_view key, std::string_view value) {
+std::string ProfileUpdate(std::string_view contents, std::string_view section, std::string_view key,
+                          std::string_view value) {
     std::string_view text = WithoutByteOrderMark(contents);
     std::string_view bom = contents.substr(0, contents.size() - text.size());
     // Blanks around names and values do not count: they are not written.
@@ -608,8 +606,8 @@ std::string ProfileUpdate(std::string_view contents, std::string_view section,
 
 }  // namespace core
 
-int GetPrivateProfileString(const char* section, const char* key, const char* deflt,
-                            char* buffer, int size, const char* file) {
+int GetPrivateProfileString(const char* section, const char* key, const char* deflt, char* buffer,
+                            int size, const char* file) {
     if (buffer == nullptr || size <= 0) {
         return 0;
     }

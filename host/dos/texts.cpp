@@ -17,9 +17,7 @@ int Sign(int d) { return d < 0 ? -1 : (d > 0 ? 1 : 0); }
 
 }  // namespace
 
-int lstrlen(const char* s) {
-    return s == nullptr ? 0 : static_cast<int>(std::strlen(s));
-}
+int lstrlen(const char* s) { return s == nullptr ? 0 : static_cast<int>(std::strlen(s)); }
 
 char* lstrcpy(char* dst, const char* src) {
     if (dst == nullptr) {

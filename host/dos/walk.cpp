@@ -126,8 +126,7 @@ private:
 
     // The DOS path through which the wipe reaches `name` in the held
     // directory; "" when there is none.
-    static std::string ReachablePath(int dir, const std::string& dirPath,
-                                     const std::string& name) {
+    static std::string ReachablePath(int dir, const std::string& dirPath, const std::string& name) {
         char dos[kMaxDosPath + 1];
         std::string held = "/proc/self/fd/" + std::to_string(dir);
         struct stat viaProc;

@@ -21,11 +21,16 @@ namespace {
 
 Face FaceOf(int id) {
     switch (id) {
-        case IDOK: return Face::Ok;
-        case IDCANCEL: return Face::Cancel;
-        case IDNO: return Face::No;
-        case IDHELP_BWCC: return Face::Help;
-        default: return Face::None;
+        case IDOK:
+            return Face::Ok;
+        case IDCANCEL:
+            return Face::Cancel;
+        case IDNO:
+            return Face::No;
+        case IDHELP_BWCC:
+            return Face::Help;
+        default:
+            return Face::None;
     }
 }
 
@@ -72,11 +77,16 @@ QPixmap FacePicture(Face face, int size) {
 
 QString FaceWord(Face face) {
     switch (face) {
-        case Face::Ok: return QStringLiteral("OK");
-        case Face::Cancel: return QStringLiteral("Cancel");
-        case Face::No: return QStringLiteral("No");
-        case Face::Help: return QStringLiteral("Help");
-        case Face::None: break;
+        case Face::Ok:
+            return QStringLiteral("OK");
+        case Face::Cancel:
+            return QStringLiteral("Cancel");
+        case Face::No:
+            return QStringLiteral("No");
+        case Face::Help:
+            return QStringLiteral("Help");
+        case Face::None:
+            break;
     }
     return QString();
 }
@@ -156,7 +166,8 @@ QWidget* Button::MakeWidget(const DialogItemTemplate& item, QWidget* parent) {
         face = FaceOf(item.id);
     }
     button->face = face;
-    button->setText(face != Face::None ? FaceWord(face) : ToQt(item.text != nullptr ? item.text : ""));
+    button->setText(face != Face::None ? FaceWord(face)
+                                       : ToQt(item.text != nullptr ? item.text : ""));
     defaultButton = (item.style & 0x0F) == BS_DEFPUSHBUTTON;
     button->setDefault(defaultButton);
     return button;
@@ -169,7 +180,9 @@ LRESULT Button::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
     return BasicControl::ClassProcedure(message, wParam, lParam);
 }
 
-QString Button::Shown() const { return static_cast<const QAbstractButton*>(widget.data())->text(); }
+QString Button::ShownText() const {
+    return static_cast<const QAbstractButton*>(widget.data())->text();
+}
 
 void Button::SetText(const char* text) {
     auto* button = static_cast<QAbstractButton*>(widget.data());
@@ -180,7 +193,9 @@ void Button::SetText(const char* text) {
 }
 
 // A standard face keeps its word: the text set is what reads back.
-QByteArray Button::Text() const { return face != Face::None ? rawText : TextOf(*this, Shown()); }
+QByteArray Button::Text() const {
+    return face != Face::None ? rawText : TextOf(*this, ShownText());
+}
 
 // ---- Radio button -------------------------------------------------------------------
 
@@ -205,11 +220,13 @@ LRESULT Radio::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-QString Radio::Shown() const { return static_cast<const QAbstractButton*>(widget.data())->text(); }
+QString Radio::ShownText() const {
+    return static_cast<const QAbstractButton*>(widget.data())->text();
+}
 
 void Radio::SetText(const char* text) {
     static_cast<QAbstractButton*>(widget.data())->setText(ToQt(text));
-    RememberText(*this, text, Shown());
+    RememberText(*this, text, ShownText());
 }
 
 }  // namespace host::gui

@@ -1,12 +1,12 @@
 // The caption bar and frame of dialogs and message boxes.
 #include "host/gui/caption.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
-#include <QAbstractButton>
 #include <QWindow>
 
 namespace host::gui {
@@ -37,9 +37,11 @@ protected:
         painter.setPen(colours.color(down ? QPalette::Light : QPalette::Shadow));
         painter.drawLine(r.bottomLeft(), r.bottomRight());
         painter.drawLine(r.topRight(), r.bottomRight());
-        QColor ink = colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText);
+        QColor ink = colours.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                   QPalette::ButtonText);
         int inset = std::max(3, r.width() / 4);
-        QRect cross = r.adjusted(inset, inset, -inset, -inset).translated(down ? 1 : 0, down ? 1 : 0);
+        QRect cross =
+            r.adjusted(inset, inset, -inset, -inset).translated(down ? 1 : 0, down ? 1 : 0);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(ink, std::max(1.5, r.width() / 8.0), Qt::SolidLine, Qt::RoundCap));
         painter.drawLine(cross.topLeft(), cross.bottomRight() + QPoint(1, 1));

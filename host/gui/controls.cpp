@@ -40,7 +40,8 @@ std::shared_ptr<BasicControl> NewControl(const DialogItemTemplate& item) {
     if (SameClass(item.cls, "BorShade")) {
         return std::make_shared<Shade>();
     }
-    if (SameClass(item.cls, "BorRadio") || (SameClass(item.cls, "BUTTON") && kind == BS_RADIOBUTTON)) {
+    if (SameClass(item.cls, "BorRadio") ||
+        (SameClass(item.cls, "BUTTON") && kind == BS_RADIOBUTTON)) {
         return std::make_shared<Radio>();
     }
     if (SameClass(item.cls, "BorBtn") || SameClass(item.cls, "BUTTON")) {
@@ -49,7 +50,8 @@ std::shared_ptr<BasicControl> NewControl(const DialogItemTemplate& item) {
     return std::make_shared<Blank>();
 }
 
-QWidget* CreateControlWidget(BasicControl& control, const DialogItemTemplate& item, QWidget* parent) {
+QWidget* CreateControlWidget(BasicControl& control, const DialogItemTemplate& item,
+                             QWidget* parent) {
     const char* text = item.text != nullptr ? item.text : "";
     DWORD style = item.style;
     control.style = style;
@@ -71,7 +73,9 @@ QWidget* CreateControlWidget(BasicControl& control, const DialogItemTemplate& it
     return widget;
 }
 
-QWidget* Blank::MakeWidget(const DialogItemTemplate&, QWidget* parent) { return new QWidget(parent); }
+QWidget* Blank::MakeWidget(const DialogItemTemplate&, QWidget* parent) {
+    return new QWidget(parent);
+}
 
 // ---- Messages every control takes -------------------------------------------------
 
@@ -100,17 +104,17 @@ LRESULT BasicControl::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_GETTEXT:
             return CopyOut(Text(), reinterpret_cast<char*>(lParam), static_cast<int>(wParam));
         case WM_GETTEXTLENGTH:
-            return TextOf(*this, Shown()).size();
+            return TextOf(*this, ShownText()).size();
         default:
             return 0;
     }
 }
 
-QString BasicControl::Shown() const { return widget->windowTitle(); }
+QString BasicControl::ShownText() const { return widget->windowTitle(); }
 
 void BasicControl::SetText(const char* text) {
     widget->setWindowTitle(ToQt(text));
-    RememberText(*this, text, Shown());
+    RememberText(*this, text, ShownText());
 }
 
 // ---- Notifications --------------------------------------------------------------------

@@ -21,16 +21,16 @@ struct BasicControl : Control {
     virtual QWidget* MakeWidget(const DialogItemTemplate& item, QWidget* parent) = 0;
     virtual bool Focusable() const { return true; }
     // Remembers the template's text once the widget shows it.
-    virtual void RememberCreated(const char* text) { RememberText(*this, text, Shown()); }
+    virtual void RememberCreated(const char* text) { RememberText(*this, text, ShownText()); }
 
 protected:
     LRESULT ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) override;
     // The text as the widget shows it.
-    virtual QString Shown() const;
+    virtual QString ShownText() const;
     // WM_SETTEXT: shows the text and remembers the program's bytes.
     virtual void SetText(const char* text);
     // WM_GETTEXT: the text read back.
-    virtual QByteArray Text() const { return TextOf(*this, Shown()); }
+    virtual QByteArray Text() const { return TextOf(*this, ShownText()); }
 };
 
 struct Edit : BasicControl {
@@ -40,7 +40,7 @@ struct Edit : BasicControl {
 
 protected:
     LRESULT ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) override;
-    QString Shown() const override;
+    QString ShownText() const override;
     void SetText(const char* text) override;
 };
 
@@ -72,7 +72,7 @@ struct Static : BasicControl {
     bool Focusable() const override { return false; }
 
 protected:
-    QString Shown() const override;
+    QString ShownText() const override;
     void SetText(const char* text) override;
 };
 
@@ -83,7 +83,7 @@ struct IconStatic : BasicControl {
     void RememberCreated(const char* text) override;
 
 protected:
-    QString Shown() const override;
+    QString ShownText() const override;
     void SetText(const char* text) override;
     QByteArray Text() const override { return rawText; }
 };
@@ -100,7 +100,7 @@ struct Button : BasicControl {
 
 protected:
     LRESULT ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) override;
-    QString Shown() const override;
+    QString ShownText() const override;
     void SetText(const char* text) override;
     QByteArray Text() const override;
 };
@@ -112,7 +112,7 @@ struct Radio : BasicControl {
 
 protected:
     LRESULT ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) override;
-    QString Shown() const override;
+    QString ShownText() const override;
     void SetText(const char* text) override;
 };
 
@@ -133,7 +133,8 @@ bool SameClass(const char* a, const char* b);
 // The control object for a template line, by its class and style.
 std::shared_ptr<BasicControl> NewControl(const DialogItemTemplate& item);
 // Makes the widget of a control that has its handle and dialog.
-QWidget* CreateControlWidget(BasicControl& control, const DialogItemTemplate& item, QWidget* parent);
+QWidget* CreateControlWidget(BasicControl& control, const DialogItemTemplate& item,
+                             QWidget* parent);
 // Tells the dialog of a control about a notification (WM_COMMAND).
 void Notify(HWND control, WORD code);
 

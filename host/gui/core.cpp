@@ -11,9 +11,9 @@
 #include <QMenuBar>
 #include <QPainter>
 
+#include "host/ascii.h"
 #include "host/bwcc.h"
 #include "host/dos/internal.h"
-#include "host/ascii.h"
 #include "host/gui/app.h"
 #include "host/gui/input.h"
 #include "host/gui/objects.h"

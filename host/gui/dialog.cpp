@@ -51,10 +51,14 @@ int DialogKeyOf(const QKeyEvent* e, QObject* in) {
                 return 0;
             }
             switch (e->key()) {
-                case Qt::Key_Left: return VK_LEFT;
-                case Qt::Key_Up: return VK_UP;
-                case Qt::Key_Right: return VK_RIGHT;
-                default: return VK_DOWN;
+                case Qt::Key_Left:
+                    return VK_LEFT;
+                case Qt::Key_Up:
+                    return VK_UP;
+                case Qt::Key_Right:
+                    return VK_RIGHT;
+                default:
+                    return VK_DOWN;
             }
         }
         default:
@@ -121,7 +125,8 @@ public:
         QPoint shift(0, 0);
         if (outer.right() > available.right()) shift.rx() = available.right() - outer.right();
         if (outer.bottom() > available.bottom()) shift.ry() = available.bottom() - outer.bottom();
-        if (outer.left() + shift.x() < available.left()) shift.rx() = available.left() - outer.left();
+        if (outer.left() + shift.x() < available.left())
+            shift.rx() = available.left() - outer.left();
         if (outer.top() + shift.y() < available.top()) shift.ry() = available.top() - outer.top();
         if (!shift.isNull()) {
             move(pos() + shift);
@@ -132,7 +137,6 @@ private:
     QElapsedTimer shownAt_;
 
 public:
-
 protected:
     bool event(QEvent* e) override {
         CallbackGuard guard;
@@ -275,13 +279,16 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
     if (screen != nullptr) {
         // Keep the whole dialog, its frame and caption included, on the screen.
         QRect available = screen->availableGeometry();
-        position.setX(std::max(available.left(), std::min(position.x(), available.right() + 1 - widget->width())));
-        position.setY(std::max(available.top(), std::min(position.y(), available.bottom() + 1 - widget->height())));
+        position.setX(std::max(available.left(),
+                               std::min(position.x(), available.right() + 1 - widget->width())));
+        position.setY(std::max(available.top(),
+                               std::min(position.y(), available.bottom() + 1 - widget->height())));
     }
     widget->setGeometry(QRect(position, widget->size()));
     if (captioned) {
         auto ownerWnd = Find<Wnd>(dialog->owner);
-        KeepUnminimized(widget, ownerWnd && ownerWnd->widget ? ownerWnd->widget->window() : nullptr);
+        KeepUnminimized(widget,
+                        ownerWnd && ownerWnd->widget ? ownerWnd->widget->window() : nullptr);
     }
     if (auto ownerWnd = Find<Wnd>(dialog->owner); ownerWnd && ownerWnd->widget) {
         widget->winId();
@@ -302,7 +309,8 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
         control->dialog = hwnd;
         dialog->controls.push_back(controlHandle);
         QWidget* cw = CreateControlWidget(*control, item, widget);
-        QRect r = ToPixels(base, item.x, item.y, item.cx, item.cy).translated(dialog->ClientOffset());
+        QRect r =
+            ToPixels(base, item.x, item.y, item.cx, item.cy).translated(dialog->ClientOffset());
         if (std::dynamic_pointer_cast<IconStatic>(control)) {
             cw->move(r.topLeft());
         } else {
@@ -476,11 +484,12 @@ HWND NextInGroup(const Dialog& dialog, HWND from, bool backwards) {
     }
     int size = end - first;
     for (int step = 1; step < size; ++step) {
-        int offset = backwards ? (at - first - step + size * step) % size : (at - first + step) % size;
+        int offset =
+            backwards ? (at - first - step + size * step) % size : (at - first + step) % size;
         HWND candidate = controls[static_cast<std::size_t>(first + offset)];
         auto control = Find<BasicControl>(candidate);
-        if (control && control->Focusable() && control->widget && control->widget->isVisibleTo(dialog.widget) &&
-            control->widget->isEnabled()) {
+        if (control && control->Focusable() && control->widget &&
+            control->widget->isVisibleTo(dialog.widget) && control->widget->isEnabled()) {
             return candidate;
         }
     }
@@ -515,7 +524,8 @@ LRESULT DefaultDialogHandling(Dialog& dialog, UINT message, WPARAM wParam, LPARA
     switch (message) {
         case WM_CLOSE: {
             HWND cancel = GetDlgItem(hwnd, IDCANCEL);
-            SendMessage(hwnd, WM_COMMAND, IDCANCEL, MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
+            SendMessage(hwnd, WM_COMMAND, IDCANCEL,
+                        MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
             return 0;
         }
         case WM_KEYDOWN:
@@ -651,7 +661,8 @@ int GetDlgItemText(HWND dialog, int id, char* buffer, int size) {
         return 0;
     }
     WPARAM capped = static_cast<WPARAM>(std::min(size, 0xFFFF));
-    return static_cast<int>(SendMessage(control, WM_GETTEXT, capped, reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessage(control, WM_GETTEXT, capped, reinterpret_cast<LPARAM>(buffer)));
 }
 
 LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -22,7 +22,8 @@ QString LeftOutNotice(int leftOut) {
     if (leftOut == 0) {
         return QString();
     }
-    QString what = leftOut == 1 ? QStringLiteral("1 entry is") : QStringLiteral("%1 entries are").arg(leftOut);
+    QString what =
+        leftOut == 1 ? QStringLiteral("1 entry is") : QStringLiteral("%1 entries are").arg(leftOut);
     return QStringLiteral("%1 not listed here: the full path would be longer than %2 characters.")
         .arg(what)
         .arg(kMaxDosPath);

@@ -218,7 +218,9 @@ std::vector<std::string>& StartEntries() {
 }
 }  // namespace
 
-void gui::DropWhenLoopStarts(std::vector<std::string> entries) { StartEntries() = std::move(entries); }
+void gui::DropWhenLoopStarts(std::vector<std::string> entries) {
+    StartEntries() = std::move(entries);
+}
 
 void gui::DeliverStartDrop() {
     if (StartEntries().empty()) {

@@ -102,7 +102,7 @@ LRESULT Edit::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
     return BasicControl::ClassProcedure(message, wParam, lParam);
 }
 
-QString Edit::Shown() const { return static_cast<const QLineEdit*>(widget.data())->text(); }
+QString Edit::ShownText() const { return static_cast<const QLineEdit*>(widget.data())->text(); }
 
 void Edit::SetText(const char* text) {
     auto* edit = static_cast<QLineEdit*>(widget.data());

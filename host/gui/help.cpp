@@ -181,7 +181,8 @@ QPointer<HelpWindow>& Window() {
 // The file's own name, without any DOS or host directory in front.
 QString BaseName(const char* helpFile) {
     QString name = QString::fromUtf8(helpFile);
-    qsizetype cut = std::max({name.lastIndexOf('\\'), name.lastIndexOf('/'), name.lastIndexOf(':')});
+    qsizetype cut =
+        std::max({name.lastIndexOf('\\'), name.lastIndexOf('/'), name.lastIndexOf(':')});
     return name.mid(cut + 1);
 }
 

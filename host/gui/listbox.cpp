@@ -40,7 +40,9 @@ public:
     bool quiet = false;
 
 protected:
-    bool event(QEvent* e) override { return Wrap([&] { return QListWidget::event(e); }); }
+    bool event(QEvent* e) override {
+        return Wrap([&] { return QListWidget::event(e); });
+    }
     bool viewportEvent(QEvent* e) override {
         // A name cut with "..." shows whole as the tooltip of its row.
         if (e->type() == QEvent::ToolTip) {
@@ -160,7 +162,7 @@ QWidget* ListBox::MakeWidget(const DialogItemTemplate& item, QWidget* parent) {
     list->sorted = (item.style & LBS_SORT) != 0;
     list->setFrameShape((item.style & WS_BORDER) != 0 ? QFrame::StyledPanel : QFrame::NoFrame);
     list->setVerticalScrollBarPolicy((item.style & WS_VSCROLL) != 0 ? Qt::ScrollBarAsNeeded
-                                                                   : Qt::ScrollBarAlwaysOff);
+                                                                    : Qt::ScrollBarAlwaysOff);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return list;
 }

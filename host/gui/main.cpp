@@ -54,8 +54,9 @@ int main(int argc, char** argv) {
             continue;
         }
         if (options && (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0)) {
-            std::printf("usage: tirvane [FILE...]\n"
-                        "Starts Tirvane; each FILE is taken as if dropped onto its window.\n");
+            std::printf(
+                "usage: tirvane [FILE...]\n"
+                "Starts Tirvane; each FILE is taken as if dropped onto its window.\n");
             return 0;
         }
         if (std::strstr(arg, "://") != nullptr) {

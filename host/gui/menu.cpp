@@ -3,12 +3,12 @@
 // window that carries the menu.
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
-#include <QPointer>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QToolButton>
 
 #include "host/gui/app.h"

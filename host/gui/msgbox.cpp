@@ -35,10 +35,12 @@ public:
         caption_->CloseButton()->setEnabled(escapeButton() != nullptr);
         if (QLayout* grid = layout()) {
             QMargins m = grid->contentsMargins();
-            grid->setContentsMargins(m.left() + kDialogFrame, m.top() + kDialogFrame + caption_->height(),
+            grid->setContentsMargins(m.left() + kDialogFrame,
+                                     m.top() + kDialogFrame + caption_->height(),
                                      m.right() + kDialogFrame, m.bottom() + kDialogFrame);
         }
     }
+
 protected:
     void paintEvent(QPaintEvent* e) override {
         QMessageBox::paintEvent(e);
@@ -86,10 +88,12 @@ std::vector<BoxButton> ButtonsOf(UINT type) {
         case MB_OKCANCEL:
             return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
         case 0x2:
-            return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY},
+            return {{QMessageBox::Abort, IDABORT},
+                    {QMessageBox::Retry, IDRETRY},
                     {QMessageBox::Ignore, IDIGNORE}};
         case 0x3:
-            return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO},
+            return {{QMessageBox::Yes, IDYES},
+                    {QMessageBox::No, IDNO},
                     {QMessageBox::Cancel, IDCANCEL}};
         case 0x4:
             return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
@@ -102,11 +106,16 @@ std::vector<BoxButton> ButtonsOf(UINT type) {
 
 QMessageBox::Icon IconOf(UINT type) {
     switch (type & 0xF0) {
-        case MB_ICONHAND: return QMessageBox::Critical;
-        case MB_ICONQUESTION: return QMessageBox::Question;
-        case MB_ICONEXCLAMATION: return QMessageBox::Warning;
-        case MB_ICONASTERISK: return QMessageBox::Information;
-        default: return QMessageBox::NoIcon;
+        case MB_ICONHAND:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONEXCLAMATION:
+            return QMessageBox::Warning;
+        case MB_ICONASTERISK:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 

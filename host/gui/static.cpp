@@ -108,11 +108,11 @@ QWidget* Static::MakeWidget(const DialogItemTemplate& item, QWidget* parent) {
     return label;
 }
 
-QString Static::Shown() const { return LabelOf(*this)->text(); }
+QString Static::ShownText() const { return LabelOf(*this)->text(); }
 
 void Static::SetText(const char* text) {
     LabelOf(*this)->setText(ToQt(text));
-    RememberText(*this, text, Shown());
+    RememberText(*this, text, ShownText());
 }
 
 // ---- Icon -------------------------------------------------------------------------
@@ -123,7 +123,7 @@ QWidget* IconStatic::MakeWidget(const DialogItemTemplate&, QWidget* parent) {
 
 void IconStatic::RememberCreated(const char* text) { SetText(text); }
 
-QString IconStatic::Shown() const { return LabelOf(*this)->text(); }
+QString IconStatic::ShownText() const { return LabelOf(*this)->text(); }
 
 // The text names the icon shown; it reads back as it was set.
 void IconStatic::SetText(const char* text) {

@@ -269,8 +269,8 @@ BOOL RegisterClass(const WNDCLASS* wc) {
     return 1;
 }
 
-HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y,
-                  int width, int height, HWND, HMENU menu, HINSTANCE, void*) {
+HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int width,
+                  int height, HWND, HMENU menu, HINSTANCE, void*) {
     auto cls = Classes().find(Upper(className));
     if (cls == Classes().end()) {
         return 0;
@@ -486,9 +486,12 @@ int GetSystemMetrics(int index) {
         return 0;
     }
     switch (index) {
-        case SM_CXSCREEN: return screen->geometry().width();
-        case SM_CYSCREEN: return screen->geometry().height();
-        default: return 0;
+        case SM_CXSCREEN:
+            return screen->geometry().width();
+        case SM_CYSCREEN:
+            return screen->geometry().height();
+        default:
+            return 0;
     }
 }
 
@@ -505,7 +508,8 @@ int GetWindowText(HWND hwnd, char* buffer, int size) {
         return 0;
     }
     WPARAM capped = static_cast<WPARAM>(std::min(size, 0xFFFF));
-    return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, capped, reinterpret_cast<LPARAM>(buffer)));
+    return static_cast<int>(
+        SendMessage(hwnd, WM_GETTEXT, capped, reinterpret_cast<LPARAM>(buffer)));
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {

@@ -74,19 +74,19 @@ TEST_F(CompanionCliTest, ManualPageRendersAndCoversEveryOption) {
         Shell(std::string("MANWIDTH=100 man --warnings -l ") + TIRVANE_MAN_PAGE + " 2>&1", &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(page.find("warning"), std::string::npos) << page;
-    for (const char* word : {"TIRVANE-WIPE(1)", "NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS",
-                             "EXIT STATUS", "--level", "--grow", "--no-grow", "--doublespace",
-                             "-r, --recursive", "-q, --quiet", "-h, --help", "--version",
-                             "C:\\home\\ann\\a.txt: not deleted: read-only", "btrfs",
-                             "Tirvane " TIRVANE_VERSION}) {
+    for (const char* word :
+         {"TIRVANE-WIPE(1)", "NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "--level",
+          "--grow", "--no-grow", "--doublespace", "-r, --recursive", "-q, --quiet", "-h, --help",
+          "--version", "C:\\home\\ann\\a.txt: not deleted: read-only", "btrfs",
+          "Tirvane " TIRVANE_VERSION}) {
         EXPECT_NE(page.find(word), std::string::npos) << word;
     }
     // Every long option of --help is in the page.
     const std::string help = Wipe({"--help"}).out;
     for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
         std::size_t end = at + 2;
-        while (end < help.size() && (std::isalnum(static_cast<unsigned char>(help[end])) ||
-                                     help[end] == '-')) {
+        while (end < help.size() &&
+               (std::isalnum(static_cast<unsigned char>(help[end])) || help[end] == '-')) {
             ++end;
         }
         const std::string option = help.substr(at, end - at);
@@ -113,17 +113,23 @@ TEST_F(CompanionCliTest, NamesWithControlCharactersAreQuotedInEveryDiagnostic) {
         int status;
     } cases[] = {
         {{"-q", clear},
-         "tirvane-wipe: $'" + Doubled(Dos(files / "esc")) + "\\033[2J.txt': not deleted: read-only\n", 1},
+         "tirvane-wipe: $'" + Doubled(Dos(files / "esc")) +
+             "\\033[2J.txt': not deleted: read-only\n",
+         1},
         {{"-q", "esc\x1b[2J\n.txt"},
-         "tirvane-wipe: $'" + Doubled(Dos(files / "esc")) + "\\033[2J\\n.txt': not deleted: No such "
-         "file or directory\n", 1},
+         "tirvane-wipe: $'" + Doubled(Dos(files / "esc")) +
+             "\\033[2J\\n.txt': not deleted: No such "
+             "file or directory\n",
+         1},
         {{"-q", forged},
          "tirvane-wipe: $'a\\nFile NOT Deleted: C:\\\\other.txt': cannot be named as a DOS "
          "path (longer than 109 characters, a name holding a backslash or a colon, or a "
-         "linked directory followed by ..); left untouched\n", 1},
+         "linked directory followed by ..); left untouched\n",
+         1},
         {{"--\x1b[2J", "x"},
          "tirvane-wipe: unknown option --$'\\033[2J'\nTry 'tirvane-wipe --help' for more "
-         "information.\n", 2},
+         "information.\n",
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -149,8 +155,8 @@ TEST_F(CompanionCliTest, NamesWithControlCharactersAreQuotedInEveryDiagnostic) {
 class SmallDisk {
 public:
     explicit SmallDisk(const std::string& options) {
-        ok_ = getuid() == 0 &&
-              mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+        ok_ =
+            getuid() == 0 && mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
     }
     ~SmallDisk() {
         if (ok_) {
@@ -169,7 +175,8 @@ private:
 void FillUp(const std::string& path) {
     std::ofstream out(path, std::ios::binary);
     const std::string block(4096, 'f');
-    for (int i = 0; i < 100000 && out.write(block.data(), block.size()); ++i) {
+    for (int i = 0;
+         i < 100000 && out.write(block.data(), static_cast<std::streamsize>(block.size())); ++i) {
         out.flush();
     }
 }
@@ -189,9 +196,9 @@ TEST_F(CompanionCliTest, OverwriteThatRunsOutOfSpaceKeepsTheFileAndSaysWhy) {
 
         const Result run = Wipe({"-q", "--level", level, "--grow", "--doublespace", "C", path});
         EXPECT_EQ(run.status, 1);
-        const std::string start =
-            "tirvane-wipe: " + Dos(path) + ": overwrite failed: No space left on device; "
-            "the file is kept";
+        const std::string start = "tirvane-wipe: " + Dos(path) +
+                                  ": overwrite failed: No space left on device; "
+                                  "the file is kept";
         ASSERT_EQ(run.err.rfind(start, 0), 0u) << run.err;
         ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
         if (std::string(level) == "secret") {

@@ -19,9 +19,9 @@ TEST_F(CompanionTest, HelpExplainsOptionsAndExitStatus) {
     const Result run = Wipe({"--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    for (const char* word : {"Usage: tirvane-wipe", "--level", "confidential", "secret",
-                             "topsecret", "--grow", "--no-grow", "--doublespace", "-q",
-                             "tirvane.ini", "Exit status"}) {
+    for (const char* word :
+         {"Usage: tirvane-wipe", "--level", "confidential", "secret", "topsecret", "--grow",
+          "--no-grow", "--doublespace", "-q", "tirvane.ini", "Exit status"}) {
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
     }
 }
@@ -68,8 +68,8 @@ TEST_F(CompanionTest, EachLevelRemovesTheFileAndOverwritesFromSecretOn) {
         const char* level;
         bool overwritten;
     };
-    for (const Case& c : {Case{"confidential", false}, Case{"secret", true},
-                          Case{"TopSecret", true}}) {
+    for (const Case& c :
+         {Case{"confidential", false}, Case{"secret", true}, Case{"TopSecret", true}}) {
         SCOPED_TRACE(c.level);
         const std::string path = MakeWatched(std::string(c.level) + ".doc", 700);
         const Result run = Wipe({"-q", "--level=" + std::string(c.level), path});
@@ -155,8 +155,7 @@ TEST_F(CompanionTest, SettingsFileIsUsedWhenNoOptionIsGiven) {
 }
 
 TEST_F(CompanionTest, OptionsOverrideTheSettingsFileForOneRun) {
-    const std::string ini =
-        "SecurityLevel=TopSecret\nBy512ByteSize=Yes\nDoubleSpaceDrives=E\n";
+    const std::string ini = "SecurityLevel=TopSecret\nBy512ByteSize=Yes\nDoubleSpaceDrives=E\n";
     WriteIni(ini);
     std::string path = MakeWatched("plain.txt", 1000);
     Result run = Wipe({"--level", "confidential", "--no-grow", path});

@@ -32,8 +32,14 @@ TEST(CompanionOptions, AcceptedCommandLines) {
         {{"--no-grow", "--grow", "a"}, false, 0, 1, false, "", false, {"a"}},
         {{"--doublespace", "", "a"}, false, 0, -1, true, "", false, {"a"}},
         {{"--doublespace=d,e", "a"}, false, 0, -1, true, "d,e", false, {"a"}},
-        {{"--doublespace", "ABCDEFGHIJKLMNOPQRST", "a"}, false, 0, -1, true,
-         "ABCDEFGHIJKLMNOPQRST", false, {"a"}},
+        {{"--doublespace", "ABCDEFGHIJKLMNOPQRST", "a"},
+         false,
+         0,
+         -1,
+         true,
+         "ABCDEFGHIJKLMNOPQRST",
+         false,
+         {"a"}},
         {{"-q", "a"}, false, 0, -1, false, "", true, {"a"}},
         {{"--quiet", "-", "a"}, false, 0, -1, false, "", true, {"-", "a"}},
         {{"--", "--grow", "-q"}, false, 0, -1, false, "", false, {"--grow", "-q"}},
@@ -73,7 +79,7 @@ TEST(CompanionOptions, RefusedCommandLines) {
         {"--grow=1", "a"},
         {"--Grow", "a"},
         {"-g", "a"},
-        {"-qg", "a"},       // every letter of a bundle must be an option
+        {"-qg", "a"},  // every letter of a bundle must be an option
         {"-q-", "a"},
         {"--levels", "a"},  // longer than the option is no prefix of it
         {"--x", "a"},
@@ -113,10 +119,8 @@ TEST(CompanionOptions, BundledShortOptions) {
         bool quiet;
         bool recursive;
     } cases[] = {
-        {{"-qr", "d"}, true, true},
-        {{"-rq", "d"}, true, true},
-        {{"-r", "-q", "d"}, true, true},
-        {{"--rec", "d"}, false, true},
+        {{"-qr", "d"}, true, true},      {{"-rq", "d"}, true, true},
+        {{"-r", "-q", "d"}, true, true}, {{"--rec", "d"}, false, true},
         {{"-rrr", "d"}, false, true},
     };
     for (const auto& c : cases) {

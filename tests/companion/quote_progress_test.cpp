@@ -20,18 +20,20 @@ TEST(CompanionQuote, NamesAreQuotedOnlyWhenTheyHoldWhatATerminalActsOn) {
     } cases[] = {
         {"C:\\HOME\\ANN\\A.TXT", "C:\\HOME\\ANN\\A.TXT"},
         {"with space's.txt", "with space's.txt"},
-        {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},           // UTF-8 stays
-        {"\xE2\x82\xAC", "\xE2\x82\xAC"},                   // euro sign
+        {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},  // UTF-8 stays
+        {"\xE2\x82\xAC", "\xE2\x82\xAC"},        // euro sign
         {"", ""},
         {"a\nFile NOT Deleted: b", "$'a\\nFile NOT Deleted: b'"},
         {"x\x1b]0;owned\x07y", "$'x\\033]0;owned\\ay'"},
         {"C:\\DIR\\it's\tTAB", "$'C:\\\\DIR\\\\it\\'s\\tTAB'"},
         {"del\x7f", "$'del\\177'"},
         {"cr\r", "$'cr\\r'"},
-        {"latin1 \xE9t\xE9", "$'latin1 \\351t\\351'"},      // not UTF-8
-        {"c1 \xC2\x9B" "31m", "$'c1 \\302\\23331m'"},        // CSI as UTF-8
-        {"cut \xE2\x82", "$'cut \\342\\202'"},               // sequence cut short
-        {"over \xC0\xAF", "$'over \\300\\257'"},             // overlong form
+        {"latin1 \xE9t\xE9", "$'latin1 \\351t\\351'"},  // not UTF-8
+        {"c1 \xC2\x9B"
+         "31m",
+         "$'c1 \\302\\23331m'"},                  // CSI as UTF-8
+        {"cut \xE2\x82", "$'cut \\342\\202'"},    // sequence cut short
+        {"over \xC0\xAF", "$'over \\300\\257'"},  // overlong form
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

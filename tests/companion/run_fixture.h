@@ -84,8 +84,8 @@ protected:
     // The same on a terminal: standard error is a pseudo-terminal of
     // `columns` columns; out is what the terminal received (its line
     // discipline turns each "\n" into "\r\n").
-    Result WipeOnTerminal(const std::vector<std::string>& args,
-                          const std::function<void()>& setup, int columns = 100) {
+    Result WipeOnTerminal(const std::vector<std::string>& args, const std::function<void()>& setup,
+                          int columns = 100) {
         struct winsize size {};
         size.ws_row = 24;
         size.ws_col = static_cast<unsigned short>(columns);
@@ -144,8 +144,7 @@ protected:
                 _exit(127);
             }
             setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-            if (runAs != 0 && getuid() == 0 &&
-                (setgid(runAs) != 0 || setuid(runAs) != 0)) {
+            if (runAs != 0 && getuid() == 0 && (setgid(runAs) != 0 || setuid(runAs) != 0)) {
                 _exit(126);
             }
             body();
@@ -268,6 +267,5 @@ protected:
     bool keepNotes = false;  // see WithoutMachineNotes
     unsigned runAs = 0;      // a user id to run as, when the tests run as root
 };
-
 
 }  // namespace companiontest

@@ -145,8 +145,8 @@ public:
         mountPoint_ = dir_ / "mnt";
         MakeDir(mountPoint_);
         const std::string make = "truncate -s 160M " + image + " && mkfs.btrfs -q " + image +
-                                 " >/dev/null 2>&1 && mount -o loop " + image + " " +
-                                 mountPoint_ + " >/dev/null 2>&1";
+                                 " >/dev/null 2>&1 && mount -o loop " + image + " " + mountPoint_ +
+                                 " >/dev/null 2>&1";
         ok_ = system(make.c_str()) == 0;
     }
     ~BtrfsImage() {

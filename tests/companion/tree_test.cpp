@@ -48,8 +48,7 @@ TEST_F(CompanionTreeTest, WipesEveryFileAndRemovesTheTree) {
         MakeDir(files / "outsidedir");
         WriteFile(files / "outsidedir/kept.txt", "kept");
         ASSERT_EQ(symlink("../outside.txt", (files / "tree/link.txt").c_str()), 0);
-        ASSERT_EQ(symlink((files / "outsidedir").c_str(), (files / "tree/sub/dirlink").c_str()),
-                  0);
+        ASSERT_EQ(symlink((files / "outsidedir").c_str(), (files / "tree/sub/dirlink").c_str()), 0);
         ASSERT_EQ(symlink("nowhere", (files / "tree/dangling").c_str()), 0);
 
         const Result run = Wipe({"-r", "--level", level, "tree/"});
@@ -110,15 +109,20 @@ TEST_F(CompanionTreeTest, NamedEntriesThatAreNoTreeToWalk) {
         std::string err;
     } cases[] = {
         // Without -r a directory is refused as before.
-        {{"-q", "dir"}, 1, "tirvane-wipe: " + Dos(files / "dir") + ": not deleted: is a directory\n"},
+        {{"-q", "dir"},
+         1,
+         "tirvane-wipe: " + Dos(files / "dir") + ": not deleted: is a directory\n"},
         // A link to a directory is refused like any named link.
-        {{"-qr", "dirlink"}, 1,
+        {{"-qr", "dirlink"},
+         1,
          "tirvane-wipe: " + Dos(files / "dirlink") + ": not deleted: is a symbolic link\n"},
         // Neither the root, nor "." or "..", as rm has it.
         {{"-qr", "."}, 1, "tirvane-wipe: .: refusing to remove '/', '.' or '..'\n"},
-        {{"-qr", "dir/inner/../"}, 1,
+        {{"-qr", "dir/inner/../"},
+         1,
          "tirvane-wipe: dir/inner/../: refusing to remove '/', '.' or '..'\n"},
-        {{"-qr", "missing"}, 1,
+        {{"-qr", "missing"},
+         1,
          "tirvane-wipe: " + Dos(files / "missing") + ": not deleted: No such file or directory\n"},
     };
     for (const auto& c : cases) {
@@ -137,8 +141,7 @@ TEST_F(CompanionTreeTest, NamedEntriesThatAreNoTreeToWalk) {
 TEST_F(CompanionTreeTest, NeverEntersAnotherFileSystem) {
     MakeDir(files / "tree/mnt");
     Watched("tree/mine.txt");
-    if (getuid() != 0 ||
-        mount("tmpfs", (files / "tree/mnt").c_str(), "tmpfs", 0, "size=1m") != 0) {
+    if (getuid() != 0 || mount("tmpfs", (files / "tree/mnt").c_str(), "tmpfs", 0, "size=1m") != 0) {
         GTEST_SKIP() << "needs root to mount a tmpfs";
     }
     WriteFile(files / "tree/mnt/theirs.txt", "theirs");
@@ -185,8 +188,8 @@ TEST_F(CompanionTreeTest, DirectoriesSwappedForLinksDuringTheWalkLeadNowhereElse
             });
         });
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "tirvane-wipe: " + Dos(tree + "/a") +
-                               ": changed during the walk; not removed\n");
+        EXPECT_EQ(run.err,
+                  "tirvane-wipe: " + Dos(tree + "/a") + ": changed during the walk; not removed\n");
         for (const char* name : {"1.txt", "2.txt", "3.txt"}) {
             EXPECT_EQ(ReadFile(elsewhere + "/" + name), "elsewhere") << name;
         }

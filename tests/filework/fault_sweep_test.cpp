@@ -34,12 +34,18 @@ enum class Action { FailEIO, FailEINTR, Shorten, SwapDirectory, RenameFile, AddL
 
 const char* Name(Action a) {
     switch (a) {
-    case Action::FailEIO: return "fail with EIO";
-    case Action::FailEINTR: return "fail with EINTR";
-    case Action::Shorten: return "shorten";
-    case Action::SwapDirectory: return "swap the directory for a link elsewhere";
-    case Action::RenameFile: return "rename the file";
-    case Action::AddLink: return "add a second name";
+        case Action::FailEIO:
+            return "fail with EIO";
+        case Action::FailEINTR:
+            return "fail with EINTR";
+        case Action::Shorten:
+            return "shorten";
+        case Action::SwapDirectory:
+            return "swap the directory for a link elsewhere";
+        case Action::RenameFile:
+            return "rename the file";
+        case Action::AddLink:
+            return "add a second name";
     }
     return "";
 }
@@ -84,39 +90,41 @@ protected:
 
     void Act(Action action) {
         switch (action) {
-        case Action::SwapDirectory: {
-            ASSERT_EQ(rename(OnC("DOCS").c_str(), OnC("DOCS.REAL").c_str()), 0);
-            swapped_ = true;
-            // A file of the same name waits in the other directory.
-            for (const std::string& name : NamesOfTheFile()) {
-                std::string text = "decoy " + name;
-                WriteFile(OnC("OTHER/" + name), text);
-                decoys_.push_back({name, text});
+            case Action::SwapDirectory: {
+                ASSERT_EQ(rename(OnC("DOCS").c_str(), OnC("DOCS.REAL").c_str()), 0);
+                swapped_ = true;
+                // A file of the same name waits in the other directory.
+                for (const std::string& name : NamesOfTheFile()) {
+                    std::string text = "decoy " + name;
+                    WriteFile(OnC("OTHER/" + name), text);
+                    decoys_.push_back({name, text});
+                }
+                ASSERT_EQ(symlink("OTHER", OnC("DOCS").c_str()), 0);
+                break;
             }
-            ASSERT_EQ(symlink("OTHER", OnC("DOCS").c_str()), 0);
-            break;
-        }
-        case Action::RenameFile: {
-            std::vector<std::string> names = NamesOfTheFile();
-            if (names.empty()) {
-                break;  // gone already
+            case Action::RenameFile: {
+                std::vector<std::string> names = NamesOfTheFile();
+                if (names.empty()) {
+                    break;  // gone already
+                }
+                ASSERT_EQ(rename((RealDir() + "/" + names[0]).c_str(),
+                                 (RealDir() + "/MOVED.TXT").c_str()),
+                          0);
+                break;
             }
-            ASSERT_EQ(rename((RealDir() + "/" + names[0]).c_str(),
-                             (RealDir() + "/MOVED.TXT").c_str()), 0);
-            break;
-        }
-        case Action::AddLink: {
-            std::vector<std::string> names = NamesOfTheFile();
-            if (names.empty()) {
-                break;  // gone already
+            case Action::AddLink: {
+                std::vector<std::string> names = NamesOfTheFile();
+                if (names.empty()) {
+                    break;  // gone already
+                }
+                ASSERT_EQ(
+                    link((RealDir() + "/" + names[0]).c_str(), (RealDir() + "/LINK.TXT").c_str()),
+                    0);
+                linked_ = true;
+                break;
             }
-            ASSERT_EQ(link((RealDir() + "/" + names[0]).c_str(),
-                           (RealDir() + "/LINK.TXT").c_str()), 0);
-            linked_ = true;
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
     }
 
@@ -130,10 +138,18 @@ protected:
                 return fault;
             }
             switch (action) {
-            case Action::FailEIO: fault.error = EIO; break;
-            case Action::FailEINTR: fault.error = EINTR; break;
-            case Action::Shorten: fault.shorten = true; break;
-            default: Act(action); break;
+                case Action::FailEIO:
+                    fault.error = EIO;
+                    break;
+                case Action::FailEINTR:
+                    fault.error = EINTR;
+                    break;
+                case Action::Shorten:
+                    fault.shorten = true;
+                    break;
+                default:
+                    Act(action);
+                    break;
             }
             return fault;
         });

@@ -21,8 +21,8 @@ std::vector<int> Draws(int count) {
 
 TEST(Generator, SeedOneGivesTheCheckDraws) {
     SeedGenerator(1);
-    EXPECT_EQ(Draws(12), (std::vector<int>{346, 130, 10982, 1090, 11656, 7117, 17595, 6415,
-                                           22948, 31126, 9004, 14558}));
+    EXPECT_EQ(Draws(12), (std::vector<int>{346, 130, 10982, 1090, 11656, 7117, 17595, 6415, 22948,
+                                           31126, 9004, 14558}));
 }
 
 TEST(Generator, SeedZeroStartsWithZeroThenFollowsSeedOne) {

@@ -49,9 +49,7 @@ std::string WipeFixture::Observe(const std::string& relative) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-void WipeFixture::FixClock(host::LONG value) {
-    ScriptClock({value});
-}
+void WipeFixture::FixClock(host::LONG value) { ScriptClock({value}); }
 
 void WipeFixture::ScriptClock(std::vector<host::LONG> values, std::function<void(int)> action) {
     std::shared_ptr<int> calls = clockCalls_;
@@ -116,8 +114,8 @@ bool IsRandomName(const std::string& name) {
 std::string RandomNameOfSeed(host::WORD seed) {
     SeedGenerator(seed);
     std::string name(12, ' ');
-    for (int i = 0; i < 12; ++i) {
-        name[i] = static_cast<char>('A' + (25 * DrawRandom()) / 32768);
+    for (char& letter : name) {
+        letter = static_cast<char>('A' + (25 * DrawRandom()) / 32768);
     }
     name[8] = '.';
     return name;

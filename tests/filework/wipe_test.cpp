@@ -93,15 +93,16 @@ TEST_P(WipeLevels, FileBeforeTheDelete) {
     std::string after = ReadFile(seen);
     ASSERT_EQ(after.size(), c.finalLength);
     switch (c.contents) {
-    case Expect::Untouched:
-        EXPECT_EQ(after, OriginalContents(c.length));
-        break;
-    case Expect::Grown:
-        EXPECT_EQ(after, OriginalContents(c.length) + std::string(c.finalLength - c.length, '\0'));
-        break;
-    case Expect::Pattern:
-        EXPECT_EQ(after, PatternContents(c.finalLength, wipetest::kSlotOfSeed1));
-        break;
+        case Expect::Untouched:
+            EXPECT_EQ(after, OriginalContents(c.length));
+            break;
+        case Expect::Grown:
+            EXPECT_EQ(after,
+                      OriginalContents(c.length) + std::string(c.finalLength - c.length, '\0'));
+            break;
+        case Expect::Pattern:
+            EXPECT_EQ(after, PatternContents(c.finalLength, wipetest::kSlotOfSeed1));
+            break;
     }
     if (c.passes >= 0) {
         EXPECT_EQ(ClockCalls(), c.passes);
@@ -117,7 +118,7 @@ TEST_P(WipeLevels, FileBeforeTheDelete) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WipeLevels, ::testing::ValuesIn(kLevelCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Each block takes the slot of the clock's second at the moment it is
 // filled, and starts with the slot's first character.
@@ -214,7 +215,7 @@ TEST_P(WipeUnits, AllocationUnitAndGrowth) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WipeUnits, ::testing::ValuesIn(kUnitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A cluster smaller than a block still gets a buffer that holds a block;
 // the file grows by 512 bytes per sector for each whole cluster it fills.
@@ -280,14 +281,14 @@ TEST_F(Wipe, TopSecretWithTheNameTakenWipesUnderTheOldName) {
 // would make the path too long, the file is wiped under its own name.
 TEST_F(Wipe, TopSecretRenamesWithinADeepDirectory) {
     struct DeepCase {
-        int segments;       // "DIRECTORY" directories below the root
-        const char* last;   // a last directory below them, or ""
+        int segments;      // "DIRECTORY" directories below the root
+        const char* last;  // a last directory below them, or ""
         const char* file;
         const char* standsAs;  // its name from the rename to the delete
     };
     const DeepCase cases[] = {
-        {8, "", "LETTER.TXT", "AAIAIFNE.XGL"},   // a directory of 81 characters
-        {9, "DIR01", "A.TXT", "A.TXT"},          // 97: no room for the random name
+        {8, "", "LETTER.TXT", "AAIAIFNE.XGL"},  // a directory of 81 characters
+        {9, "DIR01", "A.TXT", "A.TXT"},         // 97: no room for the random name
     };
     for (const DeepCase& c : cases) {
         SCOPED_TRACE(c.file);
@@ -306,8 +307,7 @@ TEST_F(Wipe, TopSecretRenamesWithinADeepDirectory) {
         MakeFile(hostDir + c.file, OriginalContents(1000));
         std::string seen = Observe(hostDir + c.file);
         std::vector<std::string> standing;
-        ScriptClock({wipetest::kDec1994Seed1},
-                    [&](int) { standing = Listing(OnC(hostDir)); });
+        ScriptClock({wipetest::kDec1994Seed1}, [&](int) { standing = Listing(OnC(hostDir)); });
 
         Delete(dosPath.c_str(), TopSecret, 0);
 
@@ -406,7 +406,7 @@ TEST_P(WipeRefused, BeepAndFileNotDeletedBoxLeaveTheEntryAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WipeRefused, ::testing::ValuesIn(kRefusedCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Wipe, AllocationFailureBoxLeavesTheFileAsItWas) {
     gUi = &ui;
@@ -531,7 +531,7 @@ TEST_P(WipeDeleteFails, BeepAndBoxNameTheFileThatStays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WipeDeleteFails, ::testing::ValuesIn(kDeleteFailCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 
@@ -609,7 +609,7 @@ TEST_P(WipeRefuses, FileKeptUntouchedAndTheCauseNamed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WipeRefuses, ::testing::ValuesIn(kRefusalCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Another process that opens the file while it is being overwritten waits
 // until the overwrite's handle closes; the wipe then keeps the file and
@@ -676,7 +676,8 @@ TEST_F(Wipe, FailedLengthSizeChangeOrWriteBackKeepsTheFile) {
         EXPECT_EQ(ui.boxes[0].text, "C:\\F.TXT");
         ASSERT_TRUE(Exists(OnC("F.TXT")));
         std::string after = ReadFile(OnC("F.TXT"));
-        EXPECT_NE(after.substr(after.size() - 100), PatternContents(after.size(), 1).substr(after.size() - 100))
+        EXPECT_NE(after.substr(after.size() - 100),
+                  PatternContents(after.size(), 1).substr(after.size() - 100))
             << "the end of the file was never overwritten";
         std::remove(OnC("F.TXT").c_str());
     }
@@ -715,8 +716,9 @@ TEST_F(Wipe, TopSecretNameSearchEndsAfterAFewSeconds) {
     EXPECT_TRUE(ui.boxes.empty());
     std::string after = ReadFile(seen);
     EXPECT_EQ(after.size(), 1000u);
-    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](char ch) { return ch >= ' ' && ch < 0x7F; }))
-        << "all pattern text";
+    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](char ch) {
+        return ch >= ' ' && ch < 0x7F;
+    })) << "all pattern text";
     std::vector<std::string> left = Listing(OnC("DOCS"));
     std::sort(taken.begin(), taken.end());
     EXPECT_EQ(left, taken);
@@ -724,7 +726,6 @@ TEST_F(Wipe, TopSecretNameSearchEndsAfterAFewSeconds) {
         EXPECT_EQ(ReadFile(OnC("DOCS/" + name)), "someone else's " + name);
     }
 }
-
 
 // ---- Writes that reach the disk later ------------------------------------------
 
@@ -782,7 +783,7 @@ TEST_P(WipeLateFails, KeepTheFileAndSayWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WipeLateFails, ::testing::ValuesIn(kLateFailCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A file system with no room for the overwrite: a sparse file has no blocks
 // behind its holes until they are written.
@@ -877,7 +878,8 @@ TEST_P(WipeBig, TheWholeFileIsWipedAndDeleted) {
     const int in = open(seen.c_str(), O_RDONLY);
     ASSERT_EQ(pread(in, after.data(), after.size(), from), static_cast<ssize_t>(after.size()));
     close(in);
-    std::string expected = tail + std::string(static_cast<std::size_t>(c.finalLength - c.length), '\0');
+    std::string expected =
+        tail + std::string(static_cast<std::size_t>(c.finalLength - c.length), '\0');
     if (c.start >= 0) {
         const std::size_t kept = static_cast<std::size_t>(c.start - from);
         expected = expected.substr(0, kept) +
@@ -895,6 +897,6 @@ TEST_P(WipeBig, TheWholeFileIsWipedAndDeleted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WipeBig, ::testing::ValuesIn(kBigCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -70,10 +70,10 @@ TEST_F(DosServicesTest, AllocationInformationOfMappedDrives) {
     ASSERT_EQ(host::DosGetAllocInfo(0, &current), 0);  // the current drive
     EXPECT_EQ(current.sectorsPerCluster, info.sectorsPerCluster);
 
-    for (int drive : {4, 17, 27, -1}) {
-        SCOPED_TRACE(drive);
+    for (int number : {4, 17, 27, -1}) {
+        SCOPED_TRACE(number);
         host::DosDiskInfo none{9, 9, 9, 9};
-        EXPECT_EQ(host::DosGetAllocInfo(drive, &none), -1);
+        EXPECT_EQ(host::DosGetAllocInfo(number, &none), -1);
         EXPECT_EQ(none.sectorsPerCluster, 0);
         EXPECT_EQ(none.bytesPerSector, 0);
         EXPECT_EQ(none.clusters, 0);

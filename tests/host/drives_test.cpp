@@ -37,23 +37,23 @@ TEST_F(DrivesTest, DosPathsNameHostFilesBelowTheDriveRoot) {
     const std::vector<Case> cases = {
         {"C:\\DOCS\\LETTER.TXT", "DOCS/LETTER.TXT", true},
         {"c:/DOCS/letter.txt", "DOCS/letter.txt", true},  // letter case kept
-        {"LETTER.TXT", "DOCS/LETTER.TXT", true},           // current directory
+        {"LETTER.TXT", "DOCS/LETTER.TXT", true},          // current directory
         {"SUB\\A.TXT", "DOCS/SUB/A.TXT", true},
         {".\\A.TXT", "DOCS/A.TXT", true},
         {"..\\A.TXT", "A.TXT", true},
-        {"..\\..\\..\\A.TXT", "A.TXT", true},              // never above the root
+        {"..\\..\\..\\A.TXT", "A.TXT", true},  // never above the root
         {"C:\\DOCS\\..\\..\\etc\\passwd", "etc/passwd", true},
         {"\\A.TXT", "A.TXT", true},
-        {"C:A.TXT", "DOCS/A.TXT", true},                   // drive's own directory
+        {"C:A.TXT", "DOCS/A.TXT", true},  // drive's own directory
         {"C:\\", "", true},
         {"C:\\DOCS\\\\SUB\\", "DOCS/SUB", true},
         {"e:\\X", "E|X", true},
-        {"E:X", "E|X", true},                              // E: starts at its root
-        {"C:\\" + longName, longName, true},               // 109 characters
-        {"C:\\" + longName + "X", "", false},              // 110: refused, not cut
-        {"Q:\\X", "", false},                              // unmapped
+        {"E:X", "E|X", true},                  // E: starts at its root
+        {"C:\\" + longName, longName, true},   // 109 characters
+        {"C:\\" + longName + "X", "", false},  // 110: refused, not cut
+        {"Q:\\X", "", false},                  // unmapped
         {"1:\\X", "", false},
-        {"C:\\A:B", "", false},                            // no host form
+        {"C:\\A:B", "", false},  // no host form
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dos);
@@ -92,15 +92,15 @@ TEST_F(DrivesTest, HostPathsGetTheirDosNameThroughTheLongestDrive) {
         {drive.path() + "/", 110, "C:\\"},
         {OnC("DOCS/../A.TXT"), 110, "C:\\A.TXT"},
         {OnC("./DOCS//X"), 110, "C:\\DOCS\\X"},
-        {OnC("DOCS/../B.TXT"), 110, "C:\\B.TXT"},          // the same file either way
-        {OnC("JUMP/../B.TXT"), 110, nullptr},               // would name another file
+        {OnC("DOCS/../B.TXT"), 110, "C:\\B.TXT"},  // the same file either way
+        {OnC("JUMP/../B.TXT"), 110, nullptr},      // would name another file
         {OnC("JUMP/../SUB"), 110, nullptr},
-        {OnC("DOCS/SUB/F"), 110, "F:\\F"},                   // longest match
-        {OnC("DOCS/SUBX/F"), 110, "C:\\DOCS\\SUBX\\F"},      // whole components only
-        {OnC("LINK/passwd"), 110, "C:\\LINK\\passwd"},       // links not resolved
+        {OnC("DOCS/SUB/F"), 110, "F:\\F"},               // longest match
+        {OnC("DOCS/SUBX/F"), 110, "C:\\DOCS\\SUBX\\F"},  // whole components only
+        {OnC("LINK/passwd"), 110, "C:\\LINK\\passwd"},   // links not resolved
         {other / "Mixed Case.Txt", 110, "E:\\Mixed Case.Txt"},
         {OnC("DOCS/LETTER.TXT"), 19, "C:\\DOCS\\LETTER.TXT"},  // just fits
-        {OnC("DOCS/LETTER.TXT"), 18, nullptr},               // never cut
+        {OnC("DOCS/LETTER.TXT"), 18, nullptr},                 // never cut
         {OnC("back\\slash"), 110, nullptr},
         {OnC("a:b/c"), 110, nullptr},
         {"/nowhere-mapped/x", 110, nullptr},

@@ -2,9 +2,9 @@
 // never-replacing rename, read-only files, regular files only, deletable
 // files, stamps, sizes and streams.
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -19,8 +21,6 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <fcntl.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include "host/dos/internal.h"
@@ -48,9 +48,7 @@ protected:
     }
 
 public:
-    host::HFILE Open(const char* dos, host::UINT style) {
-        return host::OpenFile(dos, &of, style);
-    }
+    host::HFILE Open(const char* dos, host::UINT style) { return host::OpenFile(dos, &of, style); }
     host::OFSTRUCT of{};
 };
 
@@ -197,7 +195,12 @@ TEST_F(FilesTest, CloseCommitsWhatWasWrittenOrResized) {
         int commits;
     };
     const std::vector<Case> cases = {
-        {"read only", host::OF_READ, [](host::HFILE h) { char b[8]; host::_lread(h, b, 8); }, 0},
+        {"read only", host::OF_READ,
+         [](host::HFILE h) {
+             char b[8];
+             host::_lread(h, b, 8);
+         },
+         0},
         {"opened for writing, nothing written", host::OF_READWRITE, [](host::HFILE) {}, 0},
         {"empty write", host::OF_READWRITE, [](host::HFILE h) { host::_lwrite(h, "", 0); }, 0},
         {"written", host::OF_READWRITE, [](host::HFILE h) { host::_lwrite(h, "yy", 2); }, 1},
@@ -318,7 +321,7 @@ TEST_F(FilesTest, ReadsWritesAndSeeksActAsOnThePlainFile) {
         } else if (what < 92) {  // write
             const std::size_t n = what < 85 ? 512 : sizes[next(7)];
             for (std::size_t i = 0; i < n; ++i) {
-                buffer[i] = static_cast<char>('A' + (step + i) % 26);
+                buffer[i] = static_cast<char>('A' + (static_cast<std::size_t>(step) + i) % 26);
             }
             ASSERT_EQ(host::_lwrite(h, buffer.data(), static_cast<host::UINT>(n)),
                       static_cast<int>(n));
@@ -356,14 +359,22 @@ TEST_F(FilesTest, WritesReachTheFileBeforeAnythingThatLooksAtIt) {
         {"seek out of the window", 0, [](FilesTest&, host::HFILE h) { host::_llseek(h, kMiB, 0); },
          "F"},
         {"read on into the next window", kMiB - 2,
-         [](FilesTest&, host::HFILE h) { char b[4]; host::_lread(h, b, 4); }, "F"},
+         [](FilesTest&, host::HFILE h) {
+             char b[4];
+             host::_lread(h, b, 4);
+         },
+         "F"},
         {"write on into the next window", kMiB - 2,
          [](FilesTest&, host::HFILE h) { host::_lwrite(h, "oo", 2); }, "F"},
         {"length", 0, [](FilesTest&, host::HFILE h) { host::DosFileLength(h); }, "F"},
         {"size change", 0, [](FilesTest&, host::HFILE h) { host::DosChangeSize(h, kMiB + 16); },
          "F"},
         {"stamp read", 0,
-         [](FilesTest&, host::HFILE h) { host::WORD t, d; host::DosGetFTime(h, &t, &d); }, "F"},
+         [](FilesTest&, host::HFILE h) {
+             host::WORD t, d;
+             host::DosGetFTime(h, &t, &d);
+         },
+         "F"},
         {"stamp set", 0, [](FilesTest&, host::HFILE h) { host::DosSetFTime(h, 0x282A, 0x1C21); },
          "F"},
         {"rename", 0, [](FilesTest&, host::HFILE) { host::DosRename("C:\\F", "C:\\G"); }, "G"},
@@ -462,17 +473,18 @@ TEST_F(FilesTest, AWriteBackThatFailsFailsItsCall) {
         {"size change", [](FilesTest&, host::HFILE h) { return host::DosChangeSize(h, 5) == -1; },
          "F"},
         {"stamp set",
-         [](FilesTest&, host::HFILE h) { return host::DosSetFTime(h, 0x282A, 0x1C21) == -1; },
+         [](FilesTest&, host::HFILE h) { return host::DosSetFTime(h, 0x282A, 0x1C21) == -1; }, "F"},
+        {"rename", [](FilesTest&, host::HFILE) { return host::DosRename("C:\\F", "C:\\G") == -1; },
          "F"},
-        {"rename",
-         [](FilesTest&, host::HFILE) { return host::DosRename("C:\\F", "C:\\G") == -1; }, "F"},
         {"delete",
          [](FilesTest& t, host::HFILE) {
              return t.Open("C:\\F", host::OF_DELETE) == host::HFILE_ERROR;
          },
          "F"},
         {"second open",
-         [](FilesTest& t, host::HFILE) { return t.Open("C:\\F", host::OF_READ) == host::HFILE_ERROR; },
+         [](FilesTest& t, host::HFILE) {
+             return t.Open("C:\\F", host::OF_READ) == host::HFILE_ERROR;
+         },
          "F"},
         {"close", [](FilesTest&, host::HFILE h) { return host::_lclose(h) == host::HFILE_ERROR; },
          ""},
@@ -590,12 +602,14 @@ TEST_P(RenameTest, NeverReplacesAndRenamesOnlyRegularFilesOnOneDrive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, RenameTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "LinkThenUnlink" : "NoReplace"; });
+                         [](const auto& test) {
+                             return test.param ? "LinkThenUnlink" : "NoReplace";
+                         });
 
 // c. A file without any write permission bit is read-only, also for root,
 // whom the system would let write.
 TEST_F(FilesTest, ReadOnlyFilesCannotBeOpenedForWriting) {
-    for (mode_t mode : {0444, 0400, 0555, 0}) {
+    for (mode_t mode : {0444u, 0400u, 0555u, 0u}) {
         SCOPED_TRACE(mode);
         WriteFile(OnC("RO"), "precious");
         ASSERT_EQ(chmod(OnC("RO").c_str(), mode), 0);
@@ -640,7 +654,7 @@ TEST_F(FilesTest, OnlyRegularFilesAreTouched) {
     // A device of our own (never the system's: a fault here must not cost
     // the machine its /dev/null).
     std::vector<const char*> names = {"C:\\LINK", "C:\\DANGLING", "C:\\DIRLINK",
-                                      "C:\\DIR", "C:\\FIFO", "C:\\SOCK"};
+                                      "C:\\DIR",  "C:\\FIFO",     "C:\\SOCK"};
     if (mknod(OnC("DEV").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
         names.push_back("C:\\DEV");
     }
@@ -677,8 +691,7 @@ TEST_F(FilesTest, OnlyRegularFilesAreTouched) {
 bool AsNobody(const std::function<bool()>& check) {
     pid_t child = fork();
     if (child == 0) {
-        bool ok = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 &&
-                  check();
+        bool ok = setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0 && check();
         _exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -709,8 +722,8 @@ TEST_F(FilesTest, ReadWriteNeedsADirectoryThatLetsTheUserDelete) {
         bool allowed;
     };
     const std::vector<Case> cases = {
-        {"LOCKED", 0755, true, false},   // writable file, directory not writable
-        {"STICKY", 01777, false, false}, // sticky, neither file nor directory ours
+        {"LOCKED", 0755, true, false},    // writable file, directory not writable
+        {"STICKY", 01777, false, false},  // sticky, neither file nor directory ours
         {"STICKYOWN", 01777, true, true},
         {"OPEN", 0777, false, true},
     };
@@ -900,11 +913,13 @@ TEST_F(FilesTest, AnotherFileUnderTheHeldNameStopsTheSteps) {
         std::function<void(const std::string&)> swap;
     };
     const std::vector<Case> cases = {
-        {"another file", [](const std::string& p) {
+        {"another file",
+         [](const std::string& p) {
              ASSERT_EQ(rename(p.c_str(), (p + ".aside").c_str()), 0);
              WriteFile(p, "planted");
          }},
-        {"a directory", [](const std::string& p) {
+        {"a directory",
+         [](const std::string& p) {
              ASSERT_EQ(rename(p.c_str(), (p + ".aside").c_str()), 0);
              MakeDir(p);
          }},

@@ -54,7 +54,11 @@ TEST_F(WindowedDialog, DialogsThatCannotBeCreatedReportIt) {
     EXPECT_EQ(BWCCCreateDialog(1, "TEST_DIALOG", 0, RecordingProc), 0u);
     EXPECT_TRUE(g_received.empty()) << "no procedure runs for a failed creation";
     // The next one is made again.
-    EXPECT_EQ(RunTestDialog([](HWND dialog) { g_ended = true; EndDialog(dialog, 5); }), 5);
+    EXPECT_EQ(RunTestDialog([](HWND dialog) {
+                  g_ended = true;
+                  EndDialog(dialog, 5);
+              }),
+              5);
 
     host::testing::FailProcInstances(1);
     EXPECT_EQ(MakeProcInstance(RecordingProc, 1), nullptr);
@@ -62,8 +66,12 @@ TEST_F(WindowedDialog, DialogsThatCannotBeCreatedReportIt) {
 }
 
 TEST_F(WindowedDialog, NamesMatchWithoutRegardToCase) {
-    EXPECT_EQ(RunTestDialog([](HWND dialog) { g_ended = true; EndDialog(dialog, 3); }, 0, 0,
-                            "test_dialog"),
+    EXPECT_EQ(RunTestDialog(
+                  [](HWND dialog) {
+                      g_ended = true;
+                      EndDialog(dialog, 3);
+                  },
+                  0, 0, "test_dialog"),
               3);
 }
 
@@ -112,12 +120,13 @@ TEST_F(WindowedDialog, PlacedInDialogUnitsFromTheOwnersClientArea) {
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "Owner";
     RegisterClass(&wc);
-    HWND owner = CreateWindow("Owner", "Owner", WS_OVERLAPPEDWINDOW, 50, 50, 400, 300, 0, 0, 1,
-                              nullptr);
+    HWND owner =
+        CreateWindow("Owner", "Owner", WS_OVERLAPPEDWINDOW, 50, 50, 400, 300, 0, 0, 1, nullptr);
     ShowWindow(owner, SW_SHOW);
     host::testing::ProcessEvents();
     QFontMetrics fm(QApplication::font());
-    int baseX = (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    int baseX =
+        (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
     int baseY = fm.height();
     RunTestDialog(
         [&](HWND dialog) {
@@ -139,9 +148,10 @@ TEST_F(WindowedDialog, PlacedInDialogUnitsFromTheOwnersClientArea) {
             RECT outer;
             GetWindowRect(dialog, &outer);
             EXPECT_EQ(outer.right - outer.left, client.right + 2 * host::gui::kDialogFrame);
-            EXPECT_EQ(outer.bottom - outer.top,
-                      client.bottom + 2 * host::gui::kDialogFrame + host::gui::CaptionHeight(widget->font()));
-            EXPECT_EQ(clientOrigin.y() - outer.top, host::gui::kDialogFrame + host::gui::CaptionHeight(widget->font()));
+            EXPECT_EQ(outer.bottom - outer.top, client.bottom + 2 * host::gui::kDialogFrame +
+                                                    host::gui::CaptionHeight(widget->font()));
+            EXPECT_EQ(clientOrigin.y() - outer.top,
+                      host::gui::kDialogFrame + host::gui::CaptionHeight(widget->font()));
             // The host draws the frame and caption: the window manager is
             // asked for no decoration (some would add minimize buttons).
             EXPECT_TRUE(widget->windowFlags() & Qt::FramelessWindowHint);
@@ -154,7 +164,8 @@ TEST_F(WindowedDialog, PlacedInDialogUnitsFromTheOwnersClientArea) {
     HWND absolute = BWCCCreateDialog(1, "ABS_DIALOG", owner, RecordingProc);
     ASSERT_NE(absolute, 0u);
     QWidget* widget = host::testing::WidgetOf(absolute);
-    EXPECT_EQ(widget->pos(), QPoint(18 * baseX / 4 - 1, 18 * baseY / 8 - 1)) << "a border of one pixel";
+    EXPECT_EQ(widget->pos(), QPoint(18 * baseX / 4 - 1, 18 * baseY / 8 - 1))
+        << "a border of one pixel";
     EXPECT_TRUE(widget->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(widget->findChild<QWidget*>("caption"), nullptr);
     RECT rect;
@@ -176,7 +187,8 @@ TEST_F(WindowedDialog, CaptionOffersCloseOnlyAndMovesTheDialog) {
         QWidget* widget = host::testing::WidgetOf(dialog);
         auto* caption = widget->findChild<QWidget*>("caption");
         ASSERT_NE(caption, nullptr);
-        EXPECT_EQ(caption->findChildren<QAbstractButton*>().size(), 1) << "close, and no other button";
+        EXPECT_EQ(caption->findChildren<QAbstractButton*>().size(), 1)
+            << "close, and no other button";
         EXPECT_EQ(caption->geometry().top(), host::gui::kDialogFrame);
         EXPECT_EQ(caption->width(), widget->width() - 2 * host::gui::kDialogFrame);
         RECT edit;
@@ -188,13 +200,14 @@ TEST_F(WindowedDialog, CaptionOffersCloseOnlyAndMovesTheDialog) {
         QPoint before = widget->pos();
         QPoint at(caption->width() / 3, caption->height() / 2);
         QPoint global = caption->mapToGlobal(at);
-        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QApplication::sendEvent(caption, &press);
-        QMouseEvent move(QEvent::MouseMove, at + QPoint(25, 15), global + QPoint(25, 15), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at + QPoint(25, 15), global + QPoint(25, 15),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(caption, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, at + QPoint(25, 15), global + QPoint(25, 15),
-                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at + QPoint(25, 15),
+                            global + QPoint(25, 15), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(caption, &release);
         EXPECT_EQ(widget->pos(), before + QPoint(25, 15));
 
@@ -405,7 +418,8 @@ TEST_F(WindowedDialog, SortedListIgnoresCaseAndProgrammaticSelectionIsQuiet) {
         std::vector<std::string> order;
         char buffer[32];
         for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
-            LRESULT length = SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buffer));
+            LRESULT length = SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i),
+                                         reinterpret_cast<LPARAM>(buffer));
             EXPECT_EQ(length, static_cast<LRESULT>(std::strlen(buffer)));
             order.push_back(buffer);
         }
@@ -430,8 +444,7 @@ TEST_F(WindowedDialog, UserSelectionByArrowKeyAndDoubleClickNotify) {
         auto* widget = static_cast<QListWidget*>(host::testing::WidgetOf(list));
         Press(widget, Qt::Key_Down);
         EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
-        EXPECT_EQ(CommandsFrom(kList),
-                  (std::vector<std::pair<int, int>>{{kList, LBN_SELCHANGE}}));
+        EXPECT_EQ(CommandsFrom(kList), (std::vector<std::pair<int, int>>{{kList, LBN_SELCHANGE}}));
 
         QRect item = widget->visualItemRect(widget->item(2));
         QPoint at = item.center();

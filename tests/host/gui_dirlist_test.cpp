@@ -36,7 +36,8 @@ protected:
         HWND list = GetDlgItem(dialog, listId);
         char buffer[256];
         for (int i = 0; i < SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
-            SendMessage(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buffer));
+            SendMessage(list, LB_GETTEXT, static_cast<host::WPARAM>(i),
+                        reinterpret_cast<LPARAM>(buffer));
             out.push_back(buffer);
         }
         return out;
@@ -142,7 +143,8 @@ TEST_F(WindowedDirList, NamesThatCannotComeBackAreNotListed) {
     WriteFile(OnC("[DOCS]"), "x");
     WriteFile(OnC(std::string(120, 'L') + ".TXT"), "x");
     EXPECT_TRUE(List("*.*", kList, DDL_READWRITE));
-    EXPECT_EQ(Entries(kList), (Names{"A.TXT", "b.txt", "c.doc", "notes.Txt", "README", "REPORT.TXT"}));
+    EXPECT_EQ(Entries(kList),
+              (Names{"A.TXT", "b.txt", "c.doc", "notes.Txt", "README", "REPORT.TXT"}));
     EXPECT_TRUE(List("*.*", kDirList, kDirsAndDrives));
     EXPECT_EQ(Entries(kDirList), (Names{"[-c-]", "[DOCS]", "[texts.txt]"}));
 }
@@ -172,7 +174,7 @@ TEST_F(WindowedDirList, SelectReadsBackFilesDirectoriesAndDrives) {
             }
         }
         ASSERT_GE(index, 0) << c.entry;
-        SendMessage(list, LB_SETCURSEL, index, 0);
+        SendMessage(list, LB_SETCURSEL, static_cast<host::WPARAM>(index), 0);
         char buffer[110] = "unchanged";
         EXPECT_EQ(DlgDirSelect(dialog, buffer, c.list), c.place) << c.entry;
         EXPECT_STREQ(buffer, c.read);

@@ -199,8 +199,10 @@ TEST_F(DropTest, EntriesWithoutDosPathComeAsTheirOwnText) {
     longDos += "\\LONG.TXT";
     ASSERT_GT(longDos.size(), 200u);
 
-    QByteArray outsideUrl = QUrl::fromLocalFile(QString::fromStdString(elsewhere / "outside.txt")).toEncoded();
-    QByteArray longUrl = QUrl::fromLocalFile(QString::fromStdString(longDir + "/LONG.TXT")).toEncoded();
+    QByteArray outsideUrl =
+        QUrl::fromLocalFile(QString::fromStdString(elsewhere / "outside.txt")).toEncoded();
+    QByteArray longUrl =
+        QUrl::fromLocalFile(QString::fromStdString(longDir + "/LONG.TXT")).toEncoded();
     std::unique_ptr<QMimeData> data(UriList("# a comment line\r\n" + outsideUrl + "\r\n" +
                                             "https://example.com/a%20b.txt\r\n" +
                                             "file://otherhost/share/x.txt\r\n" + longUrl + "\r\n"));

@@ -102,8 +102,8 @@ TEST_F(WindowedHelp, CaptionBackEscapeAndIcon) {
     wc.hIcon = LoadIcon(1, "AAA");
     wc.lpszClassName = "HelpAsker";
     RegisterClass(&wc);
-    HWND asker = CreateWindow("HelpAsker", "Asker", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 1,
-                              nullptr);
+    HWND asker =
+        CreateWindow("HelpAsker", "Asker", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 1, nullptr);
     ASSERT_TRUE(WinHelp(asker, "tirvane.hlp", HELP_INDEX, nullptr));
     QTextBrowser* browser = Browser();
     ASSERT_NE(browser, nullptr);
@@ -158,7 +158,8 @@ TEST_F(WindowedMessageBox, AnswersWithTheButtonPressedWhileTheOwnerWaits) {
     wc.lpfnWndProc = PlainProc;
     wc.lpszClassName = "Owner";
     RegisterClass(&wc);
-    HWND owner = CreateWindow("Owner", "Owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 1, nullptr);
+    HWND owner =
+        CreateWindow("Owner", "Owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 1, nullptr);
     ShowWindow(owner, SW_SHOW);
 
     struct Case {
@@ -197,15 +198,15 @@ TEST_F(WindowedMessageBox, AnswersWithTheButtonPressedWhileTheOwnerWaits) {
             caption = box->windowTitle();
             // The box's own caption, above its contents, with a close
             // button that works only where the box has a way out.
-            auto* caption = box->findChild<QWidget*>("caption");
-            ASSERT_NE(caption, nullptr);
+            auto* bar = box->findChild<QWidget*>("caption");
+            ASSERT_NE(bar, nullptr);
             EXPECT_TRUE(box->windowFlags() & Qt::FramelessWindowHint);
-            EXPECT_EQ(caption->findChildren<QAbstractButton*>().size(), 1);
-            auto* close = caption->findChild<QAbstractButton*>("close");
+            EXPECT_EQ(bar->findChildren<QAbstractButton*>().size(), 1);
+            auto* close = bar->findChild<QAbstractButton*>("close");
             ASSERT_NE(close, nullptr);
             EXPECT_EQ(close->isEnabled(), (c.type & 0x0F) != 0x4) << "a Yes/No box has no close";
             for (QAbstractButton* button : box->buttons()) {
-                EXPECT_GE(button->mapTo(box, QPoint(0, 0)).y(), caption->geometry().bottom());
+                EXPECT_GE(button->mapTo(box, QPoint(0, 0)).y(), bar->geometry().bottom());
             }
             if (c.press == QMessageBox::NoButton) {
                 Press(box, Qt::Key_Escape);
@@ -215,7 +216,8 @@ TEST_F(WindowedMessageBox, AnswersWithTheButtonPressedWhileTheOwnerWaits) {
                 box->button(c.press)->click();
             }
         });
-        int answer = ui.MessageBox(owner, "C:\\DOCS\\A.TXT\r\nline two", "File NOT Located", c.type);
+        int answer =
+            ui.MessageBox(owner, "C:\\DOCS\\A.TXT\r\nline two", "File NOT Located", c.type);
         EXPECT_EQ(answer, c.answer) << c.type << " " << c.press;
         EXPECT_FALSE(ownerWasEnabled) << "the owner waits for the box";
         EXPECT_TRUE(IsWindowEnabled(owner));
@@ -225,7 +227,8 @@ TEST_F(WindowedMessageBox, AnswersWithTheButtonPressedWhileTheOwnerWaits) {
 
     // A long path is broken after its backslashes, every part in the box,
     // none cut at its edge; the box holds the whole text.
-    std::string longPath = "C:\\TMP\\" + std::string(44, 'D') + "\\" + std::string(44, 'E') + "\\NOTHING.TXT";
+    std::string longPath =
+        "C:\\TMP\\" + std::string(44, 'D') + "\\" + std::string(44, 'E') + "\\NOTHING.TXT";
     QStringList lines;
     int labelWidth = 0;
     int widest = 0;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "host/bwcc.h"
 #include "host/gui/input.h"
@@ -52,7 +52,8 @@ inline const DialogItemTemplate kItems[] = {
 // Two lists and a directory line, as a file dialog has them.
 inline const DialogItemTemplate kDirItems[] = {
     {kList, "LISTBOX", "", 5, 20, 60, 60, kTab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT},
-    {kDirList, "LISTBOX", "", 70, 20, 60, 60, kTab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT},
+    {kDirList, "LISTBOX", "", 70, 20, 60, 60,
+     kTab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT},
     {kLine, "STATIC", "DIRECTORY", 5, 5, 120, 9, kChild | SS_LEFT},
 };
 

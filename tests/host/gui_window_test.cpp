@@ -190,7 +190,7 @@ TEST_F(WindowedWindow, AcceleratorsBecomeCommandsOnlyInTheLoop) {
         {WM_KEYDOWN, VK_F3, 0, 9},
         {WM_KEYDOWN, VK_F1, 0, 99},
         {WM_SYSCHAR, 0x78, host::gui::kKeyAlt, 10},
-        {WM_CHAR, 0x78, 0, 0},              // x without Alt
+        {WM_CHAR, 0x78, 0, 0},                      // x without Alt
         {WM_SYSCHAR, 0x58, host::gui::kKeyAlt, 0},  // Alt+Shift+X gives X
         {WM_KEYDOWN, VK_F3, host::gui::kKeyShift, 0},
         {WM_SYSKEYDOWN, VK_F3, host::gui::kKeyAlt, 0},

@@ -85,18 +85,19 @@ TEST_F(ProfileTest, ValuesAreFoundAsTheProfileServiceFindsThem) {
         {"no section", "[Other]\nConfirmDelete=No\n", "ConfirmDelete", "Yes", 21, "Yes"},
         {"no key", body.c_str(), "ConfirmDelete", "Yes", 21, "Yes"},
         {"plain", body.c_str(), "SecurityLevel", "Confidential", 21, "TopSecret"},
-        {"names ignore case", "[tirvane for WIN 3.1]\nsecuritylevel=Secret\n", "SecurityLevel",
-         "", 21, "Secret"},
+        {"names ignore case", "[tirvane for WIN 3.1]\nsecuritylevel=Secret\n", "SecurityLevel", "",
+         21, "Secret"},
         {"blanks dropped", " [ Tirvane For Win 3.1 ] \r\n  SecurityLevel\t=  Top Secret \t\r\n",
          "SecurityLevel", "", 21, "Top Secret"},
         {"empty value is no default", "[Tirvane For Win 3.1]\nConfirmDelete=\n", "ConfirmDelete",
          "Yes", 21, ""},
-        {"cut to the buffer", "[Tirvane For Win 3.1]\nDoubleSpaceDrives=ABCDEFGHIJKLMNOPQRSTUVWXYZ\n",
+        {"cut to the buffer",
+         "[Tirvane For Win 3.1]\nDoubleSpaceDrives=ABCDEFGHIJKLMNOPQRSTUVWXYZ\n",
          "DoubleSpaceDrives", "", 21, "ABCDEFGHIJKLMNOPQRST"},
         {"default cut too", nullptr, "Key", "abcdef", 4, "abc"},
         {"first of two", "[Tirvane For Win 3.1]\nKey=one\nKey=two\n", "Key", "", 21, "one"},
-        {"not from the next section",
-         "[Tirvane For Win 3.1]\nA=1\n[Tirvane For Win 3.x]\nKey=3x\n", "Key", "d", 21, "d"},
+        {"not from the next section", "[Tirvane For Win 3.1]\nA=1\n[Tirvane For Win 3.x]\nKey=3x\n",
+         "Key", "d", 21, "d"},
         {"comment is no key", "[Tirvane For Win 3.1]\n;Key=old\n", ";Key", "d", 21, "d"},
         {"equals sign in the value", "[Tirvane For Win 3.1]\nKey=a=b\n", "Key", "", 21, "a=b"},
         {"last line without line end", "[Tirvane For Win 3.1]\nKey=end", "Key", "", 21, "end"},
@@ -135,8 +136,7 @@ TEST_F(ProfileTest, AWriteChangesOneLineAndKeepsEveryOther) {
          "; my notes\n[Tirvane For Win 3.1]\nSecurityLevel=Secret\nConfirmDelete=No\n"
          "By512ByteSize=yes\n\n[Tirvane For Win 3.x]\nConfirmDelete=Yes\n"},
         {"spelling, blanks and line ends kept",
-         "[tirvane for win 3.1]\r\n  confirmdelete = Yes  \r\nX=1\r\n",
-         "ConfirmDelete", "No",
+         "[tirvane for win 3.1]\r\n  confirmdelete = Yes  \r\nX=1\r\n", "ConfirmDelete", "No",
          "[tirvane for win 3.1]\r\n  confirmdelete = No\r\nX=1\r\n"},
         {"appended at the end of its section",
          "[Tirvane For Win 3.1]\nSecurityLevel=Secret\n\n; next\n[Other]\nMinimized=Yes\n",
@@ -229,8 +229,8 @@ TEST_F(ProfileTest, TheFileLivesInTheSettingsDirectory) {
 
 // A write that cannot finish (a full disk here) keeps the old file whole.
 TEST_F(ProfileTest, AFailedWriteKeepsTheOldFile) {
-    std::string before = "[Tirvane For Win 3.1]\nSecurityLevel=TopSecret\n; " +
-                         std::string(3000, 'n') + "\n";
+    std::string before =
+        "[Tirvane For Win 3.1]\nSecurityLevel=TopSecret\n; " + std::string(3000, 'n') + "\n";
     PutIni(before);
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit saved;
@@ -305,9 +305,9 @@ TEST_F(ProfileTest, ASaveWritesThroughALinkedFile) {
         EXPECT_EQ(Get("A"), "2");
         EXPECT_EQ(Get("B"), "3");
         EXPECT_EQ(LinkText(settingsDir + "/tirvane.ini"), link);
-        EXPECT_EQ(ReadFile(target), c.targetExists
-                                        ? "\xEF\xBB\xBF; kept in git\n[Tirvane For Win 3.1]\nA=2\nB=3\n"
-                                        : "[Tirvane For Win 3.1]\nA=2\nB=3\n");
+        EXPECT_EQ(ReadFile(target),
+                  c.targetExists ? "\xEF\xBB\xBF; kept in git\n[Tirvane For Win 3.1]\nA=2\nB=3\n"
+                                 : "[Tirvane For Win 3.1]\nA=2\nB=3\n");
         if (c.targetExists) {
             struct stat st;
             ASSERT_EQ(stat(target.c_str(), &st), 0);
@@ -333,7 +333,8 @@ TEST_F(ProfileTest, ASaveWritesThroughALinkedFile) {
     EXPECT_EQ(host::WritePrivateProfileString(kSection, "A", "1", kIni), 0);
     EXPECT_EQ(Get("A"), "?");
     ASSERT_EQ(unlink((settingsDir + "/tirvane.ini").c_str()), 0);
-    ASSERT_EQ(symlink((home / "gone/tirvane.ini").c_str(), (settingsDir + "/tirvane.ini").c_str()), 0);
+    ASSERT_EQ(symlink((home / "gone/tirvane.ini").c_str(), (settingsDir + "/tirvane.ini").c_str()),
+              0);
     EXPECT_EQ(host::WritePrivateProfileString(kSection, "A", "1", kIni), 0);
     EXPECT_FALSE(Exists(home / "gone"));
     EXPECT_EQ(EntriesOf(settingsDir), (std::vector<std::string>{"loop.ini", "tirvane.ini"}));
@@ -392,7 +393,7 @@ TEST_F(ProfileTest, AByteOrderMarkIsSkippedAndKept) {
         const char* what;
         std::string before;
         const char* key;
-        const char* read;  // before the write
+        const char* read;   // before the write
         std::string after;  // after writing key=new
     };
     const std::vector<Case> cases = {
@@ -406,7 +407,8 @@ TEST_F(ProfileTest, AByteOrderMarkIsSkippedAndKept) {
          bom + "[Other]\nA=1\n\n[Tirvane For Win 3.1]\nA=new\n"},
         {"nothing but the mark", bom, "A", "?", bom + "[Tirvane For Win 3.1]\nA=new\n"},
         {"a mark later in the file is text", "[Other]\n" + bom + "[Tirvane For Win 3.1]\nA=1\n",
-         "A", "?", "[Other]\n" + bom + "[Tirvane For Win 3.1]\nA=1\n\n[Tirvane For Win 3.1]\nA=new\n"},
+         "A", "?",
+         "[Other]\n" + bom + "[Tirvane For Win 3.1]\nA=1\n\n[Tirvane For Win 3.1]\nA=new\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -29,9 +29,13 @@ TEST(Texts, ComparisonsFoldOnlyAsciiLetters) {
         {"Secret", "TopSecret", -1, -1},
         {"abc", "ab", 1, 1},
         {"", "a", -1, -1},
-        {"a[", "A_", 1, -1},           // '[' < '_' but 'a' > 'A'... ASCII folding to lower
+        {"a[", "A_", 1, -1},             // '[' < '_' but 'a' > 'A'... ASCII folding to lower
         {"\xC3\xA9", "\xC3\x89", 1, 1},  // é and É stay different
-        {"Stra\xC3\x9F" "e", "STRA\xC3\x9F" "E", 1, 0},
+        {"Stra\xC3\x9F"
+         "e",
+         "STRA\xC3\x9F"
+         "E",
+         1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);

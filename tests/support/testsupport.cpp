@@ -1,12 +1,12 @@
 #include "testsupport.h"
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "host/drives.h"
 #include "host/testing.h"
@@ -36,9 +36,7 @@ TempDir::~TempDir() {
     fs::remove_all(path_, ec);
 }
 
-std::string TempDir::operator/(const std::string& relative) const {
-    return path_ + "/" + relative;
-}
+std::string TempDir::operator/(const std::string& relative) const { return path_ + "/" + relative; }
 
 SmallFileSystem::SmallFileSystem(std::size_t bytes) {
     if (geteuid() != 0) {
@@ -71,9 +69,7 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-void MakeDir(const std::string& path) {
-    fs::create_directories(path);
-}
+void MakeDir(const std::string& path) { fs::create_directories(path); }
 
 void HostFixture::SetUp() {
     host::testing::ResetHost();
@@ -93,8 +89,6 @@ void HostFixture::TearDown() {
     host::testing::ResetHost();
 }
 
-std::string HostFixture::IniPath() const {
-    return config / "tirvane/tirvane.ini";
-}
+std::string HostFixture::IniPath() const { return config / "tirvane/tirvane.ini"; }
 
 }  // namespace testsupport

@@ -95,7 +95,8 @@ protected:
     void Drop(const std::vector<std::string>& entries, bool inClient = true) {
         host::HDROP drop = host::testing::MakeDrop(main, entries, inClient);
         ASSERT_NE(drop, 0u);
-        EXPECT_EQ(host::SendMessage(main, host::WM_DROPFILES, static_cast<host::WPARAM>(drop), 0), 1);
+        EXPECT_EQ(host::SendMessage(main, host::WM_DROPFILES, static_cast<host::WPARAM>(drop), 0),
+                  1);
         // The batch has released the drop.
         EXPECT_EQ(host::DragQueryFile(drop, 0xFFFF, nullptr, 0), 0u);
     }

@@ -182,7 +182,7 @@ TEST_F(CommandTest, EachToggleFlipsItsMarkAndWritesTheThreeKeys) {
         SCOPED_TRACE(c.command);
         bool before = MenuChecked(menu, c.command);
         for (const char* expected : {c.first, c.second}) {
-            DoCommand(main, c.command);
+            DoCommand(main, static_cast<host::WPARAM>(c.command));
             before = !before;
             EXPECT_EQ(MenuChecked(menu, c.command), before);
             char level[16], confirm[4], minimized[4];
@@ -270,10 +270,10 @@ TEST_F(CommandTest, SecurityLevelArrowKeysWalkTheGroupChoosingAsTheyMove) {
             int checked;
         };
         const Step steps[] = {
-            {Qt::Key_Down, 102, 102},  {Qt::Key_Down, 103, 103},  {Qt::Key_Up, 102, 102},
-            {Qt::Key_Right, 103, 103}, {Qt::Key_Down, 1, 103},    {Qt::Key_Right, 2, 103},
-            {Qt::Key_Down, 998, 103},  {Qt::Key_Down, 101, 101},  {Qt::Key_Up, 998, 101},
-            {Qt::Key_Left, 2, 101},    {Qt::Key_Up, 1, 101},      {Qt::Key_Up, 103, 103},
+            {Qt::Key_Down, 102, 102},  {Qt::Key_Down, 103, 103}, {Qt::Key_Up, 102, 102},
+            {Qt::Key_Right, 103, 103}, {Qt::Key_Down, 1, 103},   {Qt::Key_Right, 2, 103},
+            {Qt::Key_Down, 998, 103},  {Qt::Key_Down, 101, 101}, {Qt::Key_Up, 998, 101},
+            {Qt::Key_Left, 2, 101},    {Qt::Key_Up, 1, 101},     {Qt::Key_Up, 103, 103},
         };
         for (const Step& step : steps) {
             SCOPED_TRACE(step.focus);
@@ -380,9 +380,9 @@ TEST_F(CommandTest, HelpCommandOpensTheIndexAndDestructionClosesIt) {
 TEST_F(CommandTest, BoxThatCannotBeShownShowsNothing) {
     for (host::UINT command : {CM_ABOUT, CM_CAVEAT}) {
         host::testing::FailProcInstances(1);
-        DoCommand(main, command);  // returns at once: nothing to answer
+        DoCommand(main, static_cast<host::WPARAM>(command));  // returns at once: nothing to answer
         host::testing::FailDialogCreations(1);
-        DoCommand(main, command);
+        DoCommand(main, static_cast<host::WPARAM>(command));
     }
     EXPECT_TRUE(ui.boxes.empty());
 }

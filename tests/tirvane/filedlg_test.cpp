@@ -475,15 +475,18 @@ TEST_F(FileDialogTest, LongPathsAndNamesShowWholeAsTooltipsAndLeftOutEntriesAreC
 
     Run([&](HWND dialog) {
         QWidget* line = host::testing::WidgetOf(host::GetDlgItem(dialog, kDirectoryLine));
-        auto* files = qobject_cast<QListWidget*>(host::testing::WidgetOf(host::GetDlgItem(dialog, kFileList)));
-        auto* dirs = qobject_cast<QListWidget*>(host::testing::WidgetOf(host::GetDlgItem(dialog, kDirectoryList)));
+        auto* files = qobject_cast<QListWidget*>(
+            host::testing::WidgetOf(host::GetDlgItem(dialog, kFileList)));
+        auto* dirs = qobject_cast<QListWidget*>(
+            host::testing::WidgetOf(host::GetDlgItem(dialog, kDirectoryList)));
         ASSERT_NE(line, nullptr);
         ASSERT_NE(files, nullptr);
         ASSERT_NE(dirs, nullptr);
 
         // At the root: a short line without tooltip; the wide name whole.
         EXPECT_EQ(TooltipAt(line, line->rect().center()), "");
-        QListWidgetItem* wide = files->findItems(QString::fromStdString(longName), Qt::MatchExactly).value(0);
+        QListWidgetItem* wide =
+            files->findItems(QString::fromStdString(longName), Qt::MatchExactly).value(0);
         ASSERT_NE(wide, nullptr);
         EXPECT_EQ(TooltipAt(files->viewport(), files->visualItemRect(wide).center()), longName);
         QListWidgetItem* shortItem = files->findItems("A.TXT", Qt::MatchExactly).value(0);

@@ -127,7 +127,7 @@ protected:
     // the command opens.
     void CommandWith(host::UINT command, std::function<void(host::HWND)> inside) {
         host::testing::QueueDialogAction(std::move(inside));
-        DoCommand(main, command);
+        DoCommand(main, static_cast<host::WPARAM>(command));
     }
 
     host::HWND main = 0;

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "host/testing_qt.h"
-#include "host/user.h"
 #include "host/types.h"
+#include "host/user.h"
 
 namespace programtest {
 

@@ -31,8 +31,8 @@ protected:
         WriteFile(IniPath(), text);
     }
     // Every field to a known start.
-    static void Preset(short level, host::WORD confirm, host::WORD minimized,
-                       host::WORD by512, const char* drives) {
+    static void Preset(short level, host::WORD confirm, host::WORD minimized, host::WORD by512,
+                       const char* drives) {
         AppSettings.SecurityLevel = level;
         AppSettings.ConfirmDelete = confirm;
         AppSettings.Minimized = minimized;
@@ -60,8 +60,10 @@ struct ReadCase {
 const ReadCase kReadCases[] = {
     {"NoFile", nullptr, 0, 1, 0, 0, ""},
     {"EmptySection", "", 0, 1, 0, 0, ""},
-    {"AllWritten", "SecurityLevel=Secret\nConfirmDelete=No\nMinimized=Yes\n"
-                   "By512ByteSize=Yes\nDoubleSpaceDrives=DE\n", 1, 0, 1, 1, "DE"},
+    {"AllWritten",
+     "SecurityLevel=Secret\nConfirmDelete=No\nMinimized=Yes\n"
+     "By512ByteSize=Yes\nDoubleSpaceDrives=DE\n",
+     1, 0, 1, 1, "DE"},
     // SecurityLevel: whole words, letter case ignored; anything else is 0.
     {"LevelTopSecret", "SecurityLevel=TopSecret\n", 2, 1, 0, 0, ""},
     {"LevelTopSecretSmall", "SecurityLevel=topsecret\n", 2, 1, 0, 0, ""},
@@ -95,8 +97,7 @@ const ReadCase kReadCases[] = {
     {"DrivesEmpty", "DoubleSpaceDrives=\n", 0, 1, 0, 0, ""},
 };
 
-class SettingsReadTest : public SettingsTest,
-                         public ::testing::WithParamInterface<ReadCase> {};
+class SettingsReadTest : public SettingsTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(SettingsReadTest, ReadsTheFileIntoAppSettings) {
     const ReadCase& c = GetParam();
@@ -112,11 +113,12 @@ TEST_P(SettingsReadTest, ReadsTheFileIntoAppSettings) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsReadTest, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(SettingsTest, EmptyValuesKeepTheFirstThreeAndClearTheLastTwo) {
-    WriteIni("[Tirvane For Win 3.1]\nSecurityLevel=\nConfirmDelete=\nMinimized=\n"
-             "By512ByteSize=\nDoubleSpaceDrives=\n");
+    WriteIni(
+        "[Tirvane For Win 3.1]\nSecurityLevel=\nConfirmDelete=\nMinimized=\n"
+        "By512ByteSize=\nDoubleSpaceDrives=\n");
     Preset(2, 1, 1, 1, "XY");
     LoadSettings();
     EXPECT_EQ(AppSettings.SecurityLevel, 2);
@@ -138,9 +140,10 @@ TEST_F(SettingsTest, MissingKeysReadTheirDefaultsWhateverWasThere) {
 }
 
 TEST_F(SettingsTest, OnlyThisEditionsSectionIsRead) {
-    WriteIni("[Tirvane For Win 3.x]\nSecurityLevel=TopSecret\nConfirmDelete=No\n"
-             "Minimized=Yes\nBy512ByteSize=Yes\nDoubleSpaceDrives=D\n"
-             "[Tirvane For Win 3.1]\nSecurityLevel=Secret\n");
+    WriteIni(
+        "[Tirvane For Win 3.x]\nSecurityLevel=TopSecret\nConfirmDelete=No\n"
+        "Minimized=Yes\nBy512ByteSize=Yes\nDoubleSpaceDrives=D\n"
+        "[Tirvane For Win 3.1]\nSecurityLevel=Secret\n");
     LoadSettings();
     EXPECT_EQ(AppSettings.SecurityLevel, 1);
     EXPECT_EQ(AppSettings.ConfirmDelete, 1);
@@ -194,10 +197,8 @@ struct SaveCase {
 };
 
 const SaveCase kSaveCases[] = {
-    {0, 1, 0, "Confidential", "Yes", "No"},
-    {1, 0, 1, "Secret", "No", "Yes"},
-    {2, 1, 1, "TopSecret", "Yes", "Yes"},
-    {3, 0, 0, "Confidential", "No", "No"},
+    {0, 1, 0, "Confidential", "Yes", "No"},   {1, 0, 1, "Secret", "No", "Yes"},
+    {2, 1, 1, "TopSecret", "Yes", "Yes"},     {3, 0, 0, "Confidential", "No", "No"},
     {-1, 7, 7, "Confidential", "Yes", "Yes"},
 };
 
@@ -229,14 +230,20 @@ TEST_F(SettingsTest, SaveReplacesTheThreeValuesAndKeepsEveryOtherLine) {
                   "SecurityLevel=Secret\n"
                   "\n"
                   "[Tirvane For Win 3.1]\n"
-                  "SecurityLevel=" + std::string(c.levelWord) + "\n"
-                  "By512ByteSize=yes\n"
-                  "ConfirmDelete=" + c.confirmWord + "\n"
-                  "; a note\n"
-                  "DoubleSpaceDrives=D E\n"
-                  "Minimized=" + c.minimizedWord + "\n"
-                  "[Tirvane For Win 3.x]\n"
-                  "Minimized=Yes\n");
+                  "SecurityLevel=" +
+                      std::string(c.levelWord) +
+                      "\n"
+                      "By512ByteSize=yes\n"
+                      "ConfirmDelete=" +
+                      c.confirmWord +
+                      "\n"
+                      "; a note\n"
+                      "DoubleSpaceDrives=D E\n"
+                      "Minimized=" +
+                      c.minimizedWord +
+                      "\n"
+                      "[Tirvane For Win 3.x]\n"
+                      "Minimized=Yes\n");
     }
 }
 
@@ -307,14 +314,14 @@ TEST_F(SettingsTest, CheckMarksFollowTheSettingsWhateverTheMenuSaid) {
     wc.lpszClassName = "SettingsTestWindow";
     host::RegisterClass(&wc);
 
-    for (const Case& c : {Case{"", true, false},
-                          Case{"ConfirmDelete=No\nMinimized=Yes\n", false, true},
-                          Case{"ConfirmDelete=no\nMinimized=yes\n", true, false}}) {
+    for (const Case& c :
+         {Case{"", true, false}, Case{"ConfirmDelete=No\nMinimized=Yes\n", false, true},
+          Case{"ConfirmDelete=no\nMinimized=yes\n", true, false}}) {
         SCOPED_TRACE(c.section);
         WriteIni(std::string("[Tirvane For Win 3.1]\n") + c.section);
-        const host::HWND window = host::CreateWindow("SettingsTestWindow", "Tirvane",
-                                                     host::WS_OVERLAPPEDWINDOW, 0, 0, 250,
-                                                     150, 0, 0, AppInstance, nullptr);
+        const host::HWND window =
+            host::CreateWindow("SettingsTestWindow", "Tirvane", host::WS_OVERLAPPEDWINDOW, 0, 0,
+                               250, 150, 0, 0, AppInstance, nullptr);
         ASSERT_NE(window, 0u);
         const host::HMENU menu = host::LoadMenu(AppInstance, "AMENU");
         ASSERT_NE(menu, 0u);

@@ -51,8 +51,7 @@ protected:
 
     // Runs `then` once `ready` holds, or after `limitMs` in any case; keys
     // sent just before have then been handled by the loop.
-    static void When(std::function<bool()> ready, std::function<void()> then,
-                     int limitMs = 3000) {
+    static void When(std::function<bool()> ready, std::function<void()> then, int limitMs = 3000) {
         if (ready() || limitMs <= 0) {
             then();
             return;
@@ -191,8 +190,8 @@ const ShellCase kShellCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Shells, ShellTest, ::testing::ValuesIn(kShellCases),
-                         [](const ::testing::TestParamInfo<ShellCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<ShellCase>& test) {
+                             return std::string(test.param.name);
                          });
 
 // F3, a file picked, the confirmation answered: the file is gone; then Alt+X.
