@@ -11,6 +11,7 @@
 #include "companion/progress.h"
 #include "companion/quote.h"
 #include "filework/filework.h"
+#include "host/ascii.h"
 #include "host/console.h"
 #include "host/drives.h"
 #include "host/kernel.h"
@@ -134,17 +135,16 @@ private:
             return false;
         }
         host::lstrcpy(SelectedPath, dosPath.c_str());
-        std::string hostPath;
-        host::HostPathFromDos(SelectedPath, hostPath);
         if (Overwrites() && !options_.quiet) {
-            NoteReach(shown, hostPath);
+            NoteReach(shown, dosPath);
         }
 
         ui_.lastText.clear();
         host::InstallUi(&ui_);
         progress_.Start(QuoteName(shown), ProgressLine::Clock::now());
         total_ = -1;
-        DeleteSelectedFile(AppSettings.SecurityLevel, AppSettings.By512ByteSize, drives_);
+        const std::string drives = DrivesFor(dosPath);
+        DeleteSelectedFile(AppSettings.SecurityLevel, AppSettings.By512ByteSize, drives.c_str());
         std::cerr << progress_.Finish() << std::flush;
         host::InstallUi(nullptr);
 
@@ -157,14 +157,12 @@ private:
         }
         const std::string cause = WipeCause[0] != '\0' ? WipeCause : "cause unknown";
         switch (WipeOutcome) {
-            case WipeGone: {
-                std::error_code error;
-                if (fs::symlink_status(hostPath, error).type() != fs::file_type::not_found) {
+            case WipeGone:
+                if (host::DosEntryExists(dosPath.c_str())) {
                     Report(shown, "still there after the wipe");
                     return false;
                 }
                 return true;
-            }
             case WipeNotOpened:
                 Report(shown, "not deleted: " + cause);
                 return false;
@@ -182,11 +180,26 @@ private:
         }
     }
 
+    // The compressed drives' list for a file at dosPath: a drive that the
+    // host substituted for a directory counts as the drive behind it.
+    std::string DrivesFor(const std::string& dosPath) const {
+        std::string drives = drives_;
+        if (dosPath.size() >= 2 && dosPath[1] == ':') {
+            const char behind = host::DriveBehind(dosPath[0]);
+            if (behind != host::AsciiUpper(dosPath[0]) &&
+                (drives.find(behind) != std::string::npos ||
+                 drives.find(host::AsciiLower(behind)) != std::string::npos)) {
+                drives += dosPath[0];
+            }
+        }
+        return drives;
+    }
+
     // Tells, once per file system, when the overwrite may not reach the
     // blocks that held the file.
-    void NoteReach(const std::string& shown, const std::string& hostPath) {
+    void NoteReach(const std::string& shown, const std::string& dosPath) {
         host::OverwriteReach reach;
-        if (!host::ExamineOverwriteReach(hostPath, reach)) {
+        if (!host::ExamineOverwriteReach(dosPath.c_str(), reach)) {
             return;
         }
         const char* why = nullptr;

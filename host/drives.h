@@ -20,6 +20,11 @@ void MapDrive(char letter, const std::string& hostDirectory);
 void ResetDrives();
 // Mapped drive letters in order, upper case.
 std::string MappedDrives();
+// For a drive that the host substituted for a directory, the mapped drive
+// that held that directory; any other letter itself (upper case). Settings
+// that name drives (DoubleSpaceDrives) apply to a substituted drive as to
+// the drive behind it.
+char DriveBehind(char letter);
 
 // DOS path (absolute, or relative to the current drive and directory) to a
 // host path. Fails for an unmapped drive, a path longer than kMaxDosPath,

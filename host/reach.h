@@ -25,8 +25,8 @@ struct OverwriteReach {
     bool shared = false;   // some of its blocks belong to another file too
 };
 
-// Looks at the regular file at hostPath (a link is not followed). False
+// Looks at the regular file at the DOS path (a link is not followed). False
 // when it cannot be looked at.
-bool ExamineOverwriteReach(const std::string& hostPath, OverwriteReach& out);
+bool ExamineOverwriteReach(const char* dosPath, OverwriteReach& out);
 
 }  // namespace host

@@ -12,14 +12,18 @@ namespace host {
 // Whether the entry at hostPath is itself a directory (a link to one is
 // not).
 bool IsDirectoryEntry(const std::string& hostPath);
+// Whether an entry of any kind stands at the DOS path (a link is not
+// followed).
+bool DosEntryExists(const char* dosPath);
 
 class TreeVisitor {
 public:
     virtual ~TreeVisitor() = default;
-    // A regular file found at hostPath. dosPath names the same file through
-    // the directory the walk holds open, so that it reaches this file even
-    // when a directory above is swapped meanwhile; "" when no DOS path can
-    // name it so. Returns whether the file is gone.
+    // A regular file found at hostPath. dosPath names the same file on a
+    // drive substituted, for the time of this call, for the directory that
+    // the walk holds open ("D:\NAME"), so that it reaches this file even
+    // when a directory on its path is swapped meanwhile. Returns whether the
+    // file is gone.
     virtual bool WipeFound(const std::string& hostPath, const std::string& dosPath) = 0;
     // An entry left where it is, and why, in words that follow its name
     // ("is a FIFO; left as it is", "on another file system; left as it is",

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 
 #include "host/ascii.h"
+#include "host/dos/internal.h"
+#include "host/dos/sys.h"
 #include "host/drives.h"
 #include "host/kernel.h"
 
@@ -68,12 +70,18 @@ bool IsRootDirectory(const std::string& dosDirectory) { return dosDirectory.size
 
 bool ReadCurrentDirectory(std::vector<DirEntry>& entries, std::vector<DirEntry>* tooLong) {
     std::string dosDirectory = CurrentDosDirectory();
-    std::string hostDirectory;
-    if (!HostPathFromDos(dosDirectory.c_str(), hostDirectory)) {
+    core::ResolvedPath resolved;
+    if (!core::ResolveDosPath(dosDirectory.c_str(), resolved)) {
         return false;
     }
-    DIR* dir = opendir(hostDirectory.c_str());
+    int fd = sys::OpenAt(resolved.rootFd, resolved.systemPath.c_str(),
+                         O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    DIR* dir = fdopendir(fd);
     if (dir == nullptr) {
+        sys::Close(fd);
         return false;
     }
     std::size_t prefix = dosDirectory.size() + (IsRootDirectory(dosDirectory) ? 0 : 1);

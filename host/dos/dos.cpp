@@ -130,12 +130,13 @@ int DosGetAllocInfo(int drive, DosDiskInfo* info) {
         return 0;
     }
     char root[4] = {static_cast<char>('A' + index), ':', '\\', '\0'};
-    std::string hostRoot;
-    if (!HostPathFromDos(root, hostRoot)) {
+    core::ResolvedPath resolved;
+    if (!core::ResolveDosPath(root, resolved)) {
         return -1;
     }
     struct statvfs vfs;
-    if (sys::Statvfs(hostRoot.c_str(), &vfs) != 0) {
+    if ((resolved.rootFd == AT_FDCWD ? sys::Statvfs(resolved.systemPath.c_str(), &vfs)
+                                     : sys::Fstatvfs(resolved.rootFd, &vfs)) != 0) {
         return -1;
     }
     unsigned long sectors = vfs.f_bsize / 512;

@@ -14,7 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/ascii.h"
 #include "host/dos/internal.h"
+#include "host/dos/sys.h"
 
 namespace host {
 namespace {
@@ -25,7 +27,15 @@ struct Drive {
     std::string directory;  // host directory, lexically normal; empty: unmapped
     Components components;  // the same, split
     Components current;     // current directory below the root
+    // A substituted drive: its root is this directory, held open by whoever
+    // asked for the drive, whatever its name (`directory`) leads to now.
+    int heldFd = -1;
+    char behind = 0;  // the mapped drive that held the directory when substituted
 };
+
+// Letters the host may substitute: A: and B: stay the floppies' and C: the
+// root's.
+constexpr int kFirstSubstitute = 3;  // D:
 
 struct DriveTable {
     Drive drives[26];
@@ -202,6 +212,29 @@ std::string HostPathOf(const Drive& drive, const Components& parts) {
     return s;
 }
 
+// What the system calls are given for `parts` on the drive: the host path,
+// or on a substituted drive the path below its held directory ("." for its
+// root).
+std::string SystemPathOf(const Drive& drive, const Components& parts) {
+    if (drive.heldFd < 0) {
+        return HostPathOf(drive, parts);
+    }
+    std::string s;
+    for (const std::string& p : parts) {
+        if (!s.empty()) {
+            s += '/';
+        }
+        s += p;
+    }
+    return s.empty() ? std::string(".") : s;
+}
+
+int RootFdOf(const Drive& drive) { return drive.heldFd >= 0 ? drive.heldFd : AT_FDCWD; }
+
+// The drive changes what it names: whatever the file layer holds there
+// lets go.
+void Changed(int index) { core::DriveChanged(static_cast<char>('A' + index)); }
+
 }  // namespace
 
 void MapDrive(char letter, const std::string& hostDirectory) {
@@ -210,6 +243,7 @@ void MapDrive(char letter, const std::string& hostDirectory) {
         return;
     }
     Drive& drive = Table().drives[index];
+    Changed(index);
     drive = Drive{};
     if (hostDirectory.empty()) {
         return;
@@ -222,7 +256,21 @@ void MapDrive(char letter, const std::string& hostDirectory) {
     drive.components = parts;
 }
 
-void ResetDrives() { Table().Reset(); }
+void ResetDrives() {
+    for (int i = 0; i < 26; ++i) {
+        Changed(i);
+    }
+    Table().Reset();
+}
+
+char DriveBehind(char letter) {
+    int index = DriveIndex(letter);
+    if (index < 0) {
+        return letter;
+    }
+    const Drive& drive = Table().drives[index];
+    return drive.heldFd >= 0 && drive.behind != 0 ? drive.behind : AsciiUpper(letter);
+}
 
 std::string MappedDrives() {
     std::string letters;
@@ -242,6 +290,32 @@ bool HostPathFromDos(const char* dosPath, std::string& hostPath) {
     }
     hostPath = resolved.hostPath;
     return true;
+}
+
+// The mapped drive whose directory holds the host path (absolute, normal
+// components): the longest matching directory; the current drive wins a
+// tie, then the first letter. -1 when none does. A substituted drive names
+// only the paths handed out on it: its directory's name may lead elsewhere
+// by now.
+int DriveHolding(const Components& parts) {
+    const DriveTable& table = Table();
+    int best = -1;
+    for (int pass = 0; pass < 27; ++pass) {
+        int i = pass == 0 ? table.current : pass - 1;
+        const Drive& drive = table.drives[i];
+        if (drive.directory.empty() || drive.heldFd >= 0 ||
+            drive.components.size() > parts.size()) {
+            continue;
+        }
+        bool match = true;
+        for (std::size_t k = 0; k < drive.components.size() && match; ++k) {
+            match = drive.components[k] == parts[k];
+        }
+        if (match && (best < 0 || drive.components.size() > table.drives[best].components.size())) {
+            best = i;
+        }
+    }
+    return best;
 }
 
 // Whether ".." in the host path, which the drive layer takes by name, leads
@@ -280,23 +354,7 @@ bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size) {
         return false;
     }
     const DriveTable& table = Table();
-    int best = -1;
-    // Longest matching drive directory; the current drive wins a tie, then
-    // the first letter.
-    for (int pass = 0; pass < 27; ++pass) {
-        int i = pass == 0 ? table.current : pass - 1;
-        const Drive& drive = table.drives[i];
-        if (drive.directory.empty() || drive.components.size() > parts.size()) {
-            continue;
-        }
-        bool match = true;
-        for (std::size_t k = 0; k < drive.components.size() && match; ++k) {
-            match = drive.components[k] == parts[k];
-        }
-        if (match && (best < 0 || drive.components.size() > table.drives[best].components.size())) {
-            best = i;
-        }
-    }
+    int best = DriveHolding(parts);
     if (best < 0) {
         return false;
     }
@@ -335,12 +393,13 @@ bool SetCurrentDosDirectory(const char* dosPath) {
         return false;
     }
     DriveTable& table = Table();
-    std::string host = HostPathOf(table.drives[index], parts);
+    const Drive& drive = table.drives[index];
+    const std::string path = SystemPathOf(drive, parts);
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (sys::FstatAt(RootFdOf(drive), path.c_str(), &st, 0) != 0 || !S_ISDIR(st.st_mode)) {
         return false;
     }
-    if (faccessat(AT_FDCWD, host.c_str(), X_OK, AT_EACCESS) != 0) {
+    if (sys::FaccessAt(RootFdOf(drive), path.c_str(), X_OK, AT_EACCESS) != 0) {
         return false;
     }
     table.current = index;
@@ -360,6 +419,8 @@ bool ResolveDosPath(const char* dosPath, ResolvedPath& out) {
     const Drive& drive = Table().drives[index];
     out.drive = static_cast<char>('A' + index);
     out.hostPath = HostPathOf(drive, parts);
+    out.rootFd = RootFdOf(drive);
+    out.systemPath = SystemPathOf(drive, parts);
     out.dosPath = JoinDos(out.drive, parts);
     out.asDirectory = asDirectory;
     out.name.clear();
@@ -368,8 +429,39 @@ bool ResolveDosPath(const char* dosPath, ResolvedPath& out) {
         parts.pop_back();
     }
     out.hostDir = HostPathOf(drive, parts);
+    out.systemDir = SystemPathOf(drive, parts);
     out.dosDir = JoinDos(out.drive, parts);
     return true;
+}
+
+char SubstituteHeld(int dirFd, const std::string& hostName) {
+    DriveTable& table = Table();
+    int free = -1;
+    for (int i = kFirstSubstitute; i < 26 && free < 0; ++i) {
+        if (table.drives[i].directory.empty() && i != table.current) {
+            free = i;
+        }
+    }
+    Components parts;
+    if (free < 0 || dirFd < 0 || !AbsoluteHostComponents(hostName, parts)) {
+        return 0;
+    }
+    Drive& drive = table.drives[free];
+    Changed(free);
+    drive = Drive{};
+    drive.directory = JoinHost(parts);
+    drive.components = parts;
+    drive.heldFd = dirFd;
+    const int holding = DriveHolding(parts);
+    drive.behind = holding >= 0 ? static_cast<char>('A' + holding) : 0;
+    return static_cast<char>('A' + free);
+}
+
+void EndSubstitution(char letter) {
+    int index = DriveIndex(letter);
+    if (index >= 0 && Table().drives[index].heldFd >= 0) {
+        MapDrive(letter, std::string());
+    }
 }
 
 std::string HostParent(const std::string& hostPath) {

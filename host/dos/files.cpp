@@ -174,8 +174,7 @@ struct Hold {
     dev_t fileDev = 0;
     ino_t fileIno = 0;
     std::string dosDir;  // as the drive layer spells it ("C:\DOCS")
-    std::string hostDir;
-    std::string name;  // the file's name in it, now
+    std::string name;    // the file's name in it, now
 };
 
 Hold& TheHold() {
@@ -230,7 +229,7 @@ int OpenRegular(const core::ResolvedPath& path, const OpenRequest& request, WORD
     int pinned = -1;
     if (request.startsHold) {
         core::ReleaseHold();
-        pinned = sys::OpenAt(AT_FDCWD, path.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        pinned = sys::OpenAt(path.rootFd, path.systemDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (pinned < 0) {
             return RefuseErrno(error, errno);
         }
@@ -295,11 +294,11 @@ int OpenRegular(const core::ResolvedPath& path, const OpenRequest& request, WORD
     // permission on the directory, and in a sticky directory ownership of the
     // file or of the directory.
     if (request.deletable) {
-        if (!haveDir && sys::FstatAt(AT_FDCWD, path.hostDir.c_str(), &dir, 0) != 0) {
+        if (!haveDir && sys::FstatAt(path.rootFd, path.systemDir.c_str(), &dir, 0) != 0) {
             return fail(RefuseErrno(error, errno));
         }
         bool inDir = place.dirFd != AT_FDCWD;
-        if (sys::FaccessAt(inDir ? place.dirFd : AT_FDCWD, inDir ? "." : path.hostDir.c_str(),
+        if (sys::FaccessAt(inDir ? place.dirFd : path.rootFd, inDir ? "." : path.systemDir.c_str(),
                            W_OK | X_OK, AT_EACCESS) != 0) {
             return fail(RefuseErrno(error, errno));
         }
@@ -372,7 +371,6 @@ int OpenRegular(const core::ResolvedPath& path, const OpenRequest& request, WORD
         hold.fileDev = after.st_dev;
         hold.fileIno = after.st_ino;
         hold.dosDir = path.dosDir;
-        hold.hostDir = path.hostDir;
         hold.name = path.name;
     }
     return fd;
@@ -669,7 +667,7 @@ bool Locate(const ResolvedPath& path, bool changes, Place& place, struct stat* d
         *haveDirStat = false;
     }
     if (!hold.active || path.dosDir != hold.dosDir) {
-        place = Place{AT_FDCWD, path.hostPath.c_str(), false};
+        place = Place{path.rootFd, path.systemPath.c_str(), false};
         return true;
     }
     if (hold.broken) {
@@ -680,7 +678,7 @@ bool Locate(const ResolvedPath& path, bool changes, Place& place, struct stat* d
         // The path may pass through links, as long as it still leads to the
         // directory that the check found.
         struct stat st;
-        if (sys::FstatAt(AT_FDCWD, path.hostDir.c_str(), &st, 0) != 0) {
+        if (sys::FstatAt(path.rootFd, path.systemDir.c_str(), &st, 0) != 0) {
             RefuseErrno(error, errno);
             return false;
         }
@@ -707,6 +705,13 @@ bool IsHeldFile(const struct stat& st) {
 }
 
 void BreakHold() { TheHold().broken = true; }
+
+void DriveChanged(char letter) {
+    const Hold& hold = TheHold();
+    if (hold.active && !hold.dosDir.empty() && AsciiUpper(hold.dosDir[0]) == AsciiUpper(letter)) {
+        ReleaseHold();
+    }
+}
 
 void ReleaseHold() {
     Hold& hold = TheHold();

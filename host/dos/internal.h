@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include <fcntl.h>
 #include <sys/types.h>
 
 #include "host/types.h"
@@ -16,8 +17,14 @@ namespace host::core {
 
 // A DOS path resolved against the drive table.
 struct ResolvedPath {
-    char drive = 0;            // 'A' to 'Z'
-    std::string hostPath;      // the host file it names
+    char drive = 0;        // 'A' to 'Z'
+    std::string hostPath;  // the host file it names, for showing it
+    // Where the system calls act: `systemPath` and `systemDir` relative to
+    // `rootFd`, the directory that a substituted drive holds; on a drive
+    // mapped by name, rootFd is AT_FDCWD and they are host paths.
+    int rootFd = AT_FDCWD;
+    std::string systemPath;
+    std::string systemDir;
     std::string dosPath;       // the full DOS path ("C:\DOCS\LETTER.TXT")
     std::string dosDir;        // the DOS directory that holds it ("C:\DOCS")
     std::string hostDir;       // the same on the host
@@ -28,6 +35,18 @@ struct ResolvedPath {
 // Resolves a DOS path (absolute, relative, with or without a drive). False
 // for a path that is too long, an unmapped drive or a name without host form.
 bool ResolveDosPath(const char* dosPath, ResolvedPath& out);
+
+// Substitutes a free drive letter (D: to Z:) for the directory held open at
+// dirFd, which stays the caller's and must stay open until the substitution
+// ends. hostName is its name, for showing paths. DOS paths on the drive
+// reach that very directory, whatever its name leads to meanwhile. 0 when
+// no letter is free.
+char SubstituteHeld(int dirFd, const std::string& hostName);
+// Ends a substitution; the letter is free again.
+void EndSubstitution(char letter);
+// A drive letter now names something else (or nothing): whatever the file
+// layer holds on that drive lets go.
+void DriveChanged(char letter);
 
 // The directory part of a host path ("/a/b" -> "/a", "/a" -> "/").
 std::string HostParent(const std::string& hostPath);

@@ -15,6 +15,8 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "host/dos/internal.h"
+#include "host/dos/sys.h"
 #include "host/reach.h"
 #include "host/testing.h"
 
@@ -111,9 +113,14 @@ bool HasSharedExtent(int fd) {
 
 }  // namespace
 
-bool ExamineOverwriteReach(const std::string& hostPath, OverwriteReach& out) {
+bool ExamineOverwriteReach(const char* dosPath, OverwriteReach& out) {
     out = OverwriteReach{};
-    int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    core::ResolvedPath resolved;
+    if (!core::ResolveDosPath(dosPath, resolved)) {
+        return false;
+    }
+    int fd = sys::OpenAt(resolved.rootFd, resolved.systemPath.c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         return false;
     }

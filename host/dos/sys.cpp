@@ -3,9 +3,11 @@
 #include "host/dos/sys.h"
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <utility>
 
+#include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -95,6 +97,38 @@ int UnlinkAt(int dirFd, const char* path) {
     return Before("unlinkat") ? unlinkat(dirFd, path, 0) : -1;
 }
 
+int RemoveDirAt(int dirFd, const char* path) {
+    return Before("unlinkat") ? unlinkat(dirFd, path, AT_REMOVEDIR) : -1;
+}
+
+int ReadNames(int dirFd, std::vector<std::string>& names) {
+    if (!Before("getdents")) {
+        return -1;
+    }
+    int copy = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        return -1;
+    }
+    DIR* stream = fdopendir(copy);
+    if (stream == nullptr) {
+        int saved = errno;
+        close(copy);
+        errno = saved;
+        return -1;
+    }
+    rewinddir(stream);
+    errno = 0;
+    while (struct dirent* entry = readdir(stream)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            names.push_back(entry->d_name);
+        }
+    }
+    int saved = errno;
+    closedir(stream);
+    errno = saved;
+    return saved == 0 ? 0 : -1;
+}
+
 int Ftruncate(int fd, off_t length) { return Before("ftruncate") ? ftruncate(fd, length) : -1; }
 
 off_t Lseek(int fd, off_t offset, int whence) {
@@ -132,6 +166,10 @@ int GetLease(int fd) { return Before("fcntl") ? fcntl(fd, F_GETLEASE) : -1; }
 int Statvfs(const char* path, struct statvfs* vfs) {
     return Before("statvfs") ? statvfs(path, vfs) : -1;
 }
+
+int Fstatvfs(int fd, struct statvfs* vfs) { return Before("fstatvfs") ? fstatvfs(fd, vfs) : -1; }
+
+int Dup(int fd) { return Before("dup") ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1; }
 
 }  // namespace sys
 

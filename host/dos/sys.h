@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +23,11 @@ int FaccessAt(int dirFd, const char* path, int mode, int flags);
 int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
 int LinkAt(int fromDir, const char* from, int toDir, const char* to);
 int UnlinkAt(int dirFd, const char* path);
+// unlinkat with AT_REMOVEDIR.
+int RemoveDirAt(int dirFd, const char* path);
+// The names in the open directory (without "." and ".."), read from its
+// start through a descriptor of its own. 0, or -1 with errno set.
+int ReadNames(int dirFd, std::vector<std::string>& names);
 int Ftruncate(int fd, off_t length);
 off_t Lseek(int fd, off_t offset, int whence);
 ssize_t Read(int fd, void* buffer, std::size_t count);
@@ -34,5 +41,7 @@ int Futimens(int fd, const struct timespec times[2]);
 int SetLease(int fd, int type);
 int GetLease(int fd);
 int Statvfs(const char* path, struct statvfs* vfs);
+int Fstatvfs(int fd, struct statvfs* vfs);
+int Dup(int fd);
 
 }  // namespace host::sys

@@ -3,9 +3,9 @@
 // directory that holds it, never by its full name: a directory swapped for a
 // link during the walk is then met as a link (and removed as one), and the
 // directory being walked stays the one that was entered, wherever it has
-// been moved. Files are wiped through a DOS path that reaches them through
-// the held directory (/proc/self/fd/N/name), so the wipe cannot be led
-// elsewhere either.
+// been moved. Files are handed to the wipe on a drive substituted for the
+// held directory (D:\NAME), never by a path that is looked up again, so the
+// wipe cannot be led elsewhere either.
 
 #include <algorithm>
 #include <cerrno>
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "host/dos/internal.h"
+#include "host/dos/sys.h"
 #include "host/drives.h"
 #include "host/testing.h"
 #include "host/walk.h"
@@ -85,12 +85,12 @@ public:
     bool RemoveDirectory(int parent, const std::string& name, const struct stat& walked,
                          const std::string& path) {
         struct stat now;
-        if (fstatat(parent, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (sys::FstatAt(parent, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISDIR(now.st_mode) || !SameEntry(now, walked)) {
             visitor_.Left(path, "changed during the walk; not removed");
             return false;
         }
-        if (unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) {
+        if (sys::RemoveDirAt(parent, name.c_str()) != 0) {
             visitor_.Left(path, std::string("not removed: ") + std::strerror(errno));
             return false;
         }
@@ -99,53 +99,30 @@ public:
 
 private:
     static bool ReadNames(int dir, std::vector<std::string>& names) {
-        int copy = dup(dir);
-        if (copy < 0) {
+        if (sys::ReadNames(dir, names) != 0) {
             return false;
         }
-        DIR* stream = fdopendir(copy);
-        if (stream == nullptr) {
-            int saved = errno;
-            close(copy);
-            errno = saved;
-            return false;
-        }
-        rewinddir(stream);
-        errno = 0;
-        while (struct dirent* entry = readdir(stream)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-                names.push_back(entry->d_name);
-            }
-        }
-        int saved = errno;
-        closedir(stream);
-        errno = saved;
         std::sort(names.begin(), names.end());
-        return saved == 0;
+        return true;
     }
 
-    // The DOS path through which the wipe reaches `name` in the held
-    // directory; "" when there is none.
-    static std::string ReachablePath(int dir, const std::string& dirPath, const std::string& name) {
-        char dos[kMaxDosPath + 1];
-        std::string held = "/proc/self/fd/" + std::to_string(dir);
-        struct stat viaProc;
-        struct stat direct;
-        if (fstat(dir, &direct) != 0) {
-            return std::string();
+    // Wipes the regular file `name` of the held directory `dir` (named
+    // `dirPath`) through a drive substituted for that directory.
+    bool WipeHeld(int dir, const std::string& dirPath, const std::string& name,
+                  const std::string& path) {
+        if (name.size() + 3 > static_cast<std::size_t>(kMaxDosPath)) {
+            visitor_.Left(path, kNoDosForm);
+            return false;
         }
-        if (stat(held.c_str(), &viaProc) == 0 && SameEntry(viaProc, direct) &&
-            DosPathFromHost(held + "/" + name, dos, sizeof dos)) {
-            return dos;
+        const char letter = core::SubstituteHeld(dir, dirPath);
+        if (letter == 0) {
+            visitor_.Left(path, "no drive letter is free to reach it; left as it is");
+            return false;
         }
-        // No /proc, or the name is too long for the detour: the directory's
-        // own name will do while it still leads to the held directory.
-        struct stat byName;
-        if (stat(dirPath.c_str(), &byName) == 0 && SameEntry(byName, direct) &&
-            DosPathFromHost(Join(dirPath, name), dos, sizeof dos)) {
-            return dos;
-        }
-        return std::string();
+        const std::string dos = std::string(1, letter) + ":\\" + name;
+        const bool gone = visitor_.WipeFound(path, dos);
+        core::EndSubstitution(letter);
+        return gone;
     }
 
     bool Entry(int dir, const std::string& dirPath, const std::string& name) {
@@ -154,7 +131,7 @@ private:
             BeforeEntry()(path);
         }
         struct stat st;
-        if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (sys::FstatAt(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) {
                 return true;  // gone meanwhile
             }
@@ -163,7 +140,7 @@ private:
         }
         if (S_ISLNK(st.st_mode)) {
             // The link goes; what it points to is never looked at.
-            if (unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) {
+            if (sys::UnlinkAt(dir, name.c_str()) != 0 && errno != ENOENT) {
                 visitor_.Left(path, std::string("link not removed: ") + std::strerror(errno));
                 return false;
             }
@@ -174,12 +151,7 @@ private:
                 visitor_.Left(path, kNoDosForm);
                 return false;
             }
-            std::string dos = ReachablePath(dir, dirPath, name);
-            if (dos.empty()) {
-                visitor_.Left(path, "directory changed during the walk; left as it is");
-                return false;
-            }
-            return visitor_.WipeFound(path, dos);
+            return WipeHeld(dir, dirPath, name, path);
         }
         if (!S_ISDIR(st.st_mode)) {
             visitor_.Left(path, KindWords(st.st_mode));
@@ -193,7 +165,7 @@ private:
             visitor_.Left(path, kNoDosForm);
             return false;
         }
-        int sub = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int sub = sys::OpenAt(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (sub < 0) {
             visitor_.Left(path, errno == ENOTDIR || errno == ELOOP
                                     ? "changed during the walk; left as it is"
@@ -201,13 +173,13 @@ private:
             return false;
         }
         struct stat entered;
-        if (fstat(sub, &entered) != 0 || !SameEntry(entered, st)) {
-            close(sub);
+        if (sys::Fstat(sub, &entered) != 0 || !SameEntry(entered, st)) {
+            sys::Close(sub);
             visitor_.Left(path, "changed during the walk; left as it is");
             return false;
         }
         bool empty = Empty(sub, path);
-        close(sub);
+        sys::Close(sub);
         return empty && RemoveDirectory(dir, name, st, path);
     }
 
@@ -239,7 +211,16 @@ bool IsDirectoryEntry(const std::string& hostPath) {
         path.pop_back();
     }
     struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return sys::FstatAt(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(st.st_mode);
+}
+
+bool DosEntryExists(const char* dosPath) {
+    core::ResolvedPath resolved;
+    struct stat st;
+    return core::ResolveDosPath(dosPath, resolved) &&
+           sys::FstatAt(resolved.rootFd, resolved.systemPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) ==
+               0;
 }
 
 bool WipeTree(const std::string& hostPath, TreeVisitor& visitor) {
@@ -255,37 +236,37 @@ bool WipeTree(const std::string& hostPath, TreeVisitor& visitor) {
         visitor.Left(path, kNoDosForm);
         return false;
     }
-    int parent = open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int parent = sys::OpenAt(AT_FDCWD, parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0) {
         visitor.Left(path, std::strerror(errno));
         return false;
     }
     struct stat st;
-    if (fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (sys::FstatAt(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         visitor.Left(path, std::strerror(errno));
-        close(parent);
+        sys::Close(parent);
         return false;
     }
     int dir = -1;
     struct stat entered;
     if (S_ISDIR(st.st_mode)) {
-        dir = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        dir = sys::OpenAt(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
-    if (dir < 0 || fstat(dir, &entered) != 0 || !SameEntry(entered, st)) {
+    if (dir < 0 || sys::Fstat(dir, &entered) != 0 || !SameEntry(entered, st)) {
         visitor.Left(path, dir < 0 && S_ISDIR(st.st_mode)
                                ? std::string("cannot be entered: ") + std::strerror(errno)
                                : std::string("not a directory"));
         if (dir >= 0) {
-            close(dir);
+            sys::Close(dir);
         }
-        close(parent);
+        sys::Close(parent);
         return false;
     }
     Walker walker(visitor, st.st_dev);
     bool empty = walker.Empty(dir, path);
-    close(dir);
+    sys::Close(dir);
     bool gone = empty && walker.RemoveDirectory(parent, name, st, path);
-    close(parent);
+    sys::Close(parent);
     return gone;
 }
 

@@ -183,7 +183,9 @@ protected:
         const std::string probe = files / ".probe";
         WriteFile(probe, "probe");
         host::OverwriteReach reach;
-        const bool noted = host::ExamineOverwriteReach(probe, reach) &&
+        char dos[host::kMaxDosPath + 1];
+        const bool noted = host::DosPathFromHost(probe, dos, sizeof dos) &&
+                           host::ExamineOverwriteReach(dos, reach) &&
                            (reach.kind != host::ReachKind::InPlace || reach.shared);
         unlink(probe.c_str());
         return noted;

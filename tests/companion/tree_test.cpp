@@ -1,15 +1,22 @@
 // tirvane-wipe -r: directory trees on real files.
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "companion/run_fixture.h"
+#include "host/drives.h"
 #include "host/testing.h"
 
 namespace {
@@ -64,6 +71,25 @@ TEST_F(CompanionTreeTest, WipesEveryFileAndRemovesTheTree) {
         for (const auto& entry : fs::directory_iterator(links.path())) {
             fs::remove(entry.path());
         }
+    }
+}
+
+// Files found in the walk are reached on a drive of their own; the drives
+// named as compressed still count for them as for the drive behind it.
+TEST_F(CompanionTreeTest, CompressedDrivesCountForTheFilesOfTheWalk) {
+    for (const char* drives : {"C", "c", "E"}) {
+        SCOPED_TRACE(drives);
+        MakeDir(files / "tree");
+        Watched("tree/a.txt", 1000);
+        const Result run =
+            Wipe({"-qr", "--level", "secret", "--grow", "--doublespace", drives, "tree"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        // Listed: 512-byte units; not listed: the file system's block.
+        struct statvfs vfs;
+        ASSERT_EQ(statvfs(files.path().c_str(), &vfs), 0);
+        const std::size_t unit = drives[0] == 'E' ? std::max<std::size_t>(vfs.f_bsize, 512) : 512;
+        EXPECT_EQ(Remains("tree/a.txt").size(), (1000 / unit + 1) * unit);
+        EXPECT_TRUE(Overwritten("tree/a.txt"));
     }
 }
 
@@ -199,6 +225,115 @@ TEST_F(CompanionTreeTest, DirectoriesSwappedForLinksDuringTheWalkLeadNowhereElse
         EXPECT_FALSE(Exists(tree + "/b"));
         EXPECT_EQ(ReadFile(tree + "/b.moved/3.txt"), "b3");
         EXPECT_TRUE(fs::is_symlink(tree + "/a"));
+    }
+}
+
+// Hides /proc from this process: a mount namespace of its own with an empty
+// file system over it. Needs root; false when it cannot be done.
+bool HideProc() {
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("none", "/proc", "tmpfs", 0, "size=16k") == 0 && access("/proc/self", F_OK) != 0;
+}
+
+bool CanHideProc() {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(HideProc() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// Before each file-system call of a walk in turn, the directory being
+// walked is swapped for a link to another directory that holds a file of
+// the same name. Whatever the moment, the wipe never reaches that other
+// file: it works in the directory it holds, or meets the link as a link.
+// Names of every length (up to one longer than a DOS path can hold), with
+// drive C: on the test's directory so that the full paths stay short, with
+// and without /proc.
+TEST_F(CompanionTreeTest, ADirectorySwappedAtAnyCallLeadsNowhereElse) {
+    const bool procCanHide = CanHideProc();
+    // On a tmpfs where one can be mounted: each run brings its overwrite to
+    // the device, which a disk makes slow.
+    testsupport::SmallFileSystem space(1 << 20);
+    const std::string root = space.mounted() ? space.path() : files.path();
+    for (const bool withProc : {true, false}) {
+        if (!withProc && !procCanHide) {
+            std::cout << "[ note ] /proc cannot be hidden here (needs root); run with /proc only\n";
+            continue;
+        }
+        for (const std::size_t length : {8u, 91u, 92u, 200u}) {
+            // TopSecret: its steps are Secret's and more.
+            for (const char* level : {"topsecret"}) {
+                const std::string name(length, 'n');
+                const std::string tree = root + "/t";
+                const std::string other = root + "/o";
+                SCOPED_TRACE(std::string(level) + ", name of " + std::to_string(length) +
+                             (withProc ? "" : ", without /proc"));
+                // The calls made when nothing happens, to try each of them.
+                int calls = 0;
+                for (int at = -1; at < calls; ++at) {
+                    SCOPED_TRACE("swapped before call " + std::to_string(at));
+                    fs::remove_all(tree);
+                    fs::remove_all(other);
+                    MakeDir(tree + "/a");
+                    MakeDir(other);
+                    WriteFile(tree + "/a/" + name, "mine");
+                    WriteFile(other + "/" + name, "other");
+                    const Result run = WipeHere({"-q", "-r", "--level", level, tree}, [&] {
+                        if (!withProc && !HideProc()) {
+                            _exit(125);
+                        }
+                        host::MapDrive('C', root);
+                        host::testing::SetFsCallHook([&](int number, const char*) {
+                            if (at < 0) {
+                                ++calls;  // the child's count is reported below
+                            } else if (number == at) {
+                                // Too late once the walk has removed it.
+                                if (rename((tree + "/a").c_str(), (tree + "/a.moved").c_str()) ==
+                                        0 &&
+                                    symlink(other.c_str(), (tree + "/a").c_str()) != 0) {
+                                    _exit(124);
+                                }
+                            }
+                            return host::testing::FsCallFault{};
+                        });
+                        if (at < 0) {
+                            // The count goes back to the test on standard output.
+                            const int status = companion::Run({"-q", "-r", "--level", level, tree});
+                            std::printf("%d\n", calls);
+                            std::fflush(stdout);
+                            _exit(status);
+                        }
+                    });
+                    if (at < 0) {
+                        calls = std::atoi(run.out.c_str());
+                        ASSERT_GT(calls, 10) << run.err;
+                        EXPECT_EQ(run.status, length > 106 ? 1 : 0) << run.err;
+                    }
+                    ASSERT_LT(run.status, 2) << run.err;
+                    // The other directory is as it was.
+                    EXPECT_EQ(Entries(other), std::vector<std::string>{name});
+                    EXPECT_EQ(ReadFile(other + "/" + name), "other");
+                    // The tree's file is gone, or kept where the walk left it
+                    // and reported.
+                    for (const char* dir : {"/a.moved/", "/a/"}) {
+                        const std::string kept = tree + dir + name;
+                        struct stat st;
+                        if (lstat(kept.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                            ReadFile(kept) == "mine") {
+                            EXPECT_EQ(run.status, 1);
+                            EXPECT_NE(run.err, "");
+                        }
+                    }
+                    if (HasFailure()) {
+                        return;
+                    }
+                }
+            }
+        }
     }
 }
 
