@@ -11,12 +11,10 @@
 #include "companion/progress.h"
 #include "companion/quote.h"
 #include "filework/filework.h"
-#include "host/ascii.h"
 #include "host/console.h"
 #include "host/drives.h"
 #include "host/kernel.h"
 #include "host/reach.h"
-#include "host/ui.h"
 #include "host/walk.h"
 #include "tirvane/tirvane.h"
 
@@ -27,21 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::chrono::milliseconds g_progressDelay = std::chrono::seconds(1);
-
-// The wipe's message boxes are not shown: each file left gets one line of
-// our own, from how the wipe ended. The box still tells under which name
-// the wipe left the file.
-class SilentUi : public host::Ui {
-public:
-    std::string lastText;
-
-    int MessageBox(host::HWND, const char* text, const char*, host::UINT) override {
-        lastText = text != nullptr ? text : "";
-        return host::IDOK;
-    }
-    void Beep(host::UINT) override {}
-    void ShowCursor(host::UINT) override {}
-};
 
 // The directory part of a DOS path, with its last backslash.
 std::string DosDirectory(const std::string& dosPath) {
@@ -57,7 +40,8 @@ std::string ShownName(const std::string& hostPath) {
 
 class Wiper : public host::TreeVisitor {
 public:
-    Wiper(const Options& options, const char* drives) : options_(options), drives_(drives) {
+    Wiper(const Options& options, const Settings& settings, const char* drives)
+        : options_(options), settings_(settings), drives_(drives) {
         if (!options.quiet && host::StderrIsTerminal()) {
             host::WatchWrites([this](host::HFILE file) { OnWrite(file); });
         }
@@ -124,7 +108,7 @@ private:
     }
 
     bool Overwrites() const {
-        return AppSettings.SecurityLevel == Secret || AppSettings.SecurityLevel == TopSecret;
+        return settings_.SecurityLevel == Secret || settings_.SecurityLevel == TopSecret;
     }
 
     // Wipes the file that `dosPath` reaches, known to the user as `shown`.
@@ -134,29 +118,29 @@ private:
             Report(shown, "cannot be named as a DOS path; left untouched");
             return false;
         }
-        host::lstrcpy(SelectedPath, dosPath.c_str());
         if (Overwrites() && !options_.quiet) {
             NoteReach(shown, dosPath);
         }
 
-        ui_.lastText.clear();
-        host::InstallUi(&ui_);
         progress_.Start(QuoteName(shown), ProgressLine::Clock::now());
         total_ = -1;
-        const std::string drives = DrivesFor(dosPath);
-        DeleteSelectedFile(AppSettings.SecurityLevel, AppSettings.By512ByteSize, drives.c_str());
+        // The wipe tells nothing as it goes: each file left gets a line of
+        // our own, from how the wipe ended.
+        WipeReporter quietly;
+        const WipeResult result = WipeFile(
+            WipeRequest{dosPath.c_str(), settings_.SecurityLevel, settings_.By512ByteSize, drives_},
+            quietly);
         std::cerr << progress_.Finish() << std::flush;
-        host::InstallUi(nullptr);
 
         // Where the file now stands, when the wipe left it under another
         // name (TopSecret renames it first).
         std::string movedTo;
-        if (!ui_.lastText.empty() && ui_.lastText != dosPath &&
-            DosDirectory(ui_.lastText) == DosDirectory(dosPath)) {
-            movedTo = DosDirectory(shown) + ui_.lastText.substr(DosDirectory(dosPath).size());
+        const std::string now = result.path;
+        if (!now.empty() && now != dosPath && DosDirectory(now) == DosDirectory(dosPath)) {
+            movedTo = DosDirectory(shown) + now.substr(DosDirectory(dosPath).size());
         }
-        const std::string cause = WipeCause[0] != '\0' ? WipeCause : "cause unknown";
-        switch (WipeOutcome) {
+        const std::string cause = result.cause[0] != '\0' ? result.cause : "cause unknown";
+        switch (result.outcome) {
             case WipeGone:
                 if (host::DosEntryExists(dosPath.c_str())) {
                     Report(shown, "still there after the wipe");
@@ -178,21 +162,6 @@ private:
                                   (movedTo.empty() ? "" : "; it is now " + QuoteName(movedTo)));
                 return false;
         }
-    }
-
-    // The compressed drives' list for a file at dosPath: a drive that the
-    // host substituted for a directory counts as the drive behind it.
-    std::string DrivesFor(const std::string& dosPath) const {
-        std::string drives = drives_;
-        if (dosPath.size() >= 2 && dosPath[1] == ':') {
-            const char behind = host::DriveBehind(dosPath[0]);
-            if (behind != host::AsciiUpper(dosPath[0]) &&
-                (drives.find(behind) != std::string::npos ||
-                 drives.find(host::AsciiLower(behind)) != std::string::npos)) {
-                drives += dosPath[0];
-            }
-        }
-        return drives;
     }
 
     // Tells, once per file system, when the overwrite may not reach the
@@ -258,8 +227,8 @@ private:
     }
 
     const Options& options_;
+    const Settings& settings_;
     const char* drives_;
-    SilentUi ui_;
     ProgressLine progress_{g_progressDelay};
     long long total_ = -1;  // the length of the file being wiped, once asked
     std::set<unsigned long long> toldKind_;
@@ -285,26 +254,26 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
 
-    // The menu is absent (no window), so only the settings are read.
-    LoadSettings();
+    // The settings of the 3.1 edition, as the program reads them; the
+    // options change them for this run only.
+    Settings settings{};
+    ReadSettings(settings);
     if (options.levelGiven) {
-        AppSettings.SecurityLevel = options.level;
+        settings.SecurityLevel = options.level;
     }
     if (options.grow >= 0) {
-        AppSettings.By512ByteSize = static_cast<host::WORD>(options.grow);
+        settings.By512ByteSize = static_cast<host::WORD>(options.grow);
     }
-    const char* drives =
-        options.drivesGiven ? options.drives.c_str() : AppSettings.DoubleSpaceDrives;
+    const char* drives = options.drivesGiven ? options.drives.c_str() : settings.DoubleSpaceDrives;
 
-    if (AppSettings.SecurityLevel != Secret && AppSettings.SecurityLevel != TopSecret &&
-        !options.quiet) {
+    if (settings.SecurityLevel != Secret && settings.SecurityLevel != TopSecret && !options.quiet) {
         std::cerr << "tirvane-wipe: security level Confidential: files are deleted "
                      "without being overwritten; use --level secret or --level "
                      "topsecret (or SecurityLevel in tirvane.ini) to overwrite them "
                      "(-q hides this notice).\n";
     }
 
-    Wiper wiper(options, drives);
+    Wiper wiper(options, settings, drives);
     for (const std::string& file : options.files) {
         std::error_code error;
         if (options.recursive && host::IsDirectoryEntry(fs::absolute(file, error).string())) {

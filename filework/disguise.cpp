@@ -16,7 +16,7 @@ static OFSTRUCT ProbeRecord;
 constexpr int kNameSearchNames = 4;
 constexpr long kNameSearchProbes = 1L << 20;
 
-bool DisguiseName(const char* drivePart, const char* dirPart, char* workPath) {
+bool DisguiseName(const char* drivePart, const char* dirPart, const char* target, char* workPath) {
     char name[13];
     char lastName[13] = "";
     int names = 0;
@@ -50,7 +50,7 @@ bool DisguiseName(const char* drivePart, const char* dirPart, char* workPath) {
         }
         _lclose(probe);
     }
-    return DosRename(WipeTarget, workPath) == 0;
+    return DosRename(target, workPath) == 0;
 }
 
 void RestampFile(const char* workPath) {

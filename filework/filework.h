@@ -18,21 +18,72 @@ constexpr short Confidential = 0;
 constexpr short Secret = 1;
 constexpr short TopSecret = 2;
 
-// How the last WipeFile ended, for callers that explain it in their own
-// words (the console companion); the program's boxes are shown as ever.
+// How a wipe ended.
 constexpr short WipeGone = 0;            // done as the level asks: the file is gone
 constexpr short WipeNotOpened = 1;       // refused before anything was done
 constexpr short WipeNoMemory = 2;        // no buffer: nothing was done
 constexpr short WipeNotOverwritten = 3;  // kept: the overwrite did not reach its end
 constexpr short WipeNotRemoved = 4;      // done, but the delete failed: still there
-extern short WipeOutcome;
-// The cause in words (the host's DosErrorText at the failure); "" when gone.
-extern char WipeCause[80];
+
+// The step of a wipe at which it went wrong.
+enum class WipeStep {
+    None,       // nothing went wrong
+    Check,      // the first open, for reading and writing
+    Allocate,   // the block buffer
+    Open,       // the open for the overwrite
+    Grow,       // the growth to whole allocation units
+    Overwrite,  // a read, seek or write of the overwrite
+    Close,      // the close, which brings the overwrite to the disk
+    Delete,     // the delete
+};
+
+// What to wipe, and how: the file's full DOS path and the settings that
+// apply to it.
+struct WipeRequest {
+    const char* path;
+    short securityLevel;            // Confidential, Secret or TopSecret
+    host::WORD by512ByteSize;       // grow to whole allocation units first
+    const char* doubleSpaceDrives;  // drives whose allocation unit counts as 512 bytes
+};
+
+// How a wipe ended.
+struct WipeResult {
+    short outcome = WipeGone;
+    WipeStep failedStep = WipeStep::None;
+    char cause[80] = "";        // the host's words for the failure; "" when gone
+    char path[kPathSize] = "";  // where the file stands now (TopSecret may have
+                                // renamed it); "" when gone
+};
+
+// What the wipe tells as it goes. The base class tells nothing.
+class WipeReporter {
+public:
+    virtual ~WipeReporter() = default;
+    // The wipe starts (true) and ends (false).
+    virtual void Busy(bool /*busy*/) {}
+    // The file at `path` is left where it is.
+    virtual void NotDeleted(const char* /*path*/) {}
+    // No block buffer could be had: nothing was done.
+    virtual void NoMemory() {}
+};
+
+// The program's reporter: the wait cursor while the wipe runs, and the
+// beep and the boxes of the module.
+class WipeBoxes : public WipeReporter {
+public:
+    void Busy(bool busy) override;
+    void NotDeleted(const char* path) override;
+    void NoMemory() override;
+};
+
+// Wipes one file as the request asks, telling the reporter, and says how
+// it ended. Every wipe of the program and of its companion runs here.
+WipeResult WipeFile(const WipeRequest& request, WipeReporter& reporter);
 
 // Copies SelectedPath into WipeTarget and wipes that file.
 void DeleteSelectedFile(short SecurityLevel, host::WORD By512ByteSize,
                         const char* DoubleSpaceDrives);
-// Wipes the file named by WipeTarget.
+// Wipes the file named by WipeTarget, with the program's boxes.
 void WipeFile(short SecurityLevel, host::WORD By512ByteSize, const char* DoubleSpaceDrives);
 
 // ---- File Delete dialog -------------------------------------------------

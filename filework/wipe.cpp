@@ -5,6 +5,7 @@
 #include "filework/filework.h"
 #include "filework/wipe_internal.h"
 #include "host/bwcc.h"
+#include "host/drives.h"
 #include "host/kernel.h"
 #include "host/ui.h"
 #include "platform/tagged.h"
@@ -14,8 +15,6 @@ using namespace host;
 char SelectedPath[kPathSize];
 char WipeTarget[kPathSize];
 HWND FileWorkWindow;
-short WipeOutcome;
-char WipeCause[80];
 
 const char PatternSlots[3][kSlotSize] = {
     "Romans 3:10 3:23 5:12 6:23 5:8 10:9,10 10:13  ",
@@ -42,25 +41,38 @@ static void ShowWaitCursor() { SetCursor(LoadCursor(0, IDC_WAIT)); }
 
 static void ShowArrowCursor() { SetCursor(LoadCursor(0, IDC_ARROW)); }
 
-// Notes how the wipe ended and the host's words for the cause.
-static void NoteOutcome(short outcome) {
-    WipeOutcome = outcome;
-    WipeCause[0] = '\0';
-    if (outcome != WipeGone) {
-        const char* cause = DosErrorText();
-        int i = 0;
-        for (; cause[i] != '\0' && i < static_cast<int>(sizeof WipeCause) - 1; ++i) {
-            WipeCause[i] = cause[i];
-        }
-        WipeCause[i] = '\0';
+void WipeBoxes::Busy(bool busy) {
+    if (busy) {
+        ShowWaitCursor();
+    } else {
+        ShowArrowCursor();
     }
 }
 
 // The beep and the "File NOT Deleted" box, naming the file by path.
-static void ReportNotDeleted(const char* path) {
+void WipeBoxes::NotDeleted(const char* path) {
     ShowArrowCursor();
     MessageBeep(0);
     BWCCMessageBox(FileWorkWindow, path, "File NOT Deleted", MB_OK | MB_ICONQUESTION);
+}
+
+void WipeBoxes::NoMemory() {
+    BWCCMessageBox(0, "Problems allocating memory.\r\nFile NOT deleted.", "File Delete Error",
+                   MB_OK | MB_ICONASTERISK);
+}
+
+// Notes in the result that the wipe went wrong at `step`, with the host's
+// words for the failure that has just happened, and where the file stands.
+static void NoteFailure(WipeResult& result, short outcome, WipeStep step, const char* path) {
+    result.outcome = outcome;
+    result.failedStep = step;
+    const char* cause = DosErrorText();
+    int i = 0;
+    for (; cause[i] != '\0' && i < static_cast<int>(sizeof result.cause) - 1; ++i) {
+        result.cause[i] = cause[i];
+    }
+    result.cause[i] = '\0';
+    TagLstrcpy(result.path, path, FILEWORK_TAG);
 }
 
 // Sets AllocationUnit and AllocationSectors for the drive part (upper case)
@@ -77,9 +89,11 @@ static void FindAllocationUnit(const char* drivePart, const char* doubleSpaceDri
         return;
     }
     // The terminator takes part in the comparison: a path without a drive
-    // part counts as listed.
+    // part counts as listed. A drive that the host substituted for a deep
+    // directory counts as the drive that holds that directory.
+    const char drive = DriveBehind(drivePart[0]);
     for (int i = 0;; ++i) {
-        if (drives[i] == drivePart[0]) {
+        if (drives[i] == drive) {
             return;
         }
         if (drives[i] == '\0') {
@@ -97,12 +111,11 @@ static void FindAllocationUnit(const char* drivePart, const char* doubleSpaceDri
     AllocationUnit = unit;
 }
 
-// The directory part of WipeTarget, whole, behind its drive part: the path
+// The directory part of the path, whole, behind its drive part: the path
 // split keeps at most 65 characters of it and looks at only the first 80 of
 // the path, which on a longer path would name a directory above the file's
 // own. Empty when there is no separator.
-static void WholeDirectoryPart(char* dir) {
-    const char* path = WipeTarget;
+static void WholeDirectoryPart(const char* path, char* dir) {
     while (*path == ' ') {
         ++path;
     }
@@ -191,10 +204,11 @@ static bool OverwriteFile(HFILE file) {
     return complete;
 }
 
-void WipeFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDrives) {
+WipeResult WipeFile(const WipeRequest& request, WipeReporter& reporter) {
+    WipeResult result;
     char WorkPath[kPathSize];
 
-    ShowWaitCursor();
+    reporter.Busy(true);
 
     // The file must exist and be open to writing before anything happens.
     // A file to be overwritten must be this name's alone: no other name
@@ -202,63 +216,74 @@ void WipeFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDr
     // (which would see it, or write on behind the overwrite). The check
     // holds on to the file and its directory: every later step acts on
     // them or stops.
-    bool overwrites = SecurityLevel == Secret || SecurityLevel == TopSecret;
+    const short level = request.securityLevel;
+    bool overwrites = level == Secret || level == TopSecret;
     UINT sharing = overwrites ? OF_SHARE_EXCLUSIVE : 0;
-    if (OpenFile(WipeTarget, &WipeOpenRecord, OF_READWRITE | OF_EXIST | sharing) == HFILE_ERROR) {
-        NoteOutcome(WipeNotOpened);
-        ReportNotDeleted(WipeTarget);
-        ShowArrowCursor();
-        return;
+    if (OpenFile(request.path, &WipeOpenRecord, OF_READWRITE | OF_EXIST | sharing) == HFILE_ERROR) {
+        NoteFailure(result, WipeNotOpened, WipeStep::Check, request.path);
+        reporter.NotDeleted(request.path);
+        reporter.Busy(false);
+        return result;
     }
 
     DosPathParts parts;
-    DosSplitPath(WipeTarget, &parts);
+    DosSplitPath(request.path, &parts);
     AnsiUpper(parts.drive);
 
-    FindAllocationUnit(parts.drive, DoubleSpaceDrives);
+    FindAllocationUnit(parts.drive, request.doubleSpaceDrives);
 
     // The buffer always holds at least one whole block.
     DWORD bufferSize = AllocationUnit < kBlockSize ? kBlockSize : AllocationUnit;
     BlockBuffer = TagGlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bufferSize + 10, FILEWORK_TAG);
     if (BlockBuffer == 0) {
-        NoteOutcome(WipeNoMemory);
-        BWCCMessageBox(0, "Problems allocating memory.\r\nFile NOT deleted.", "File Delete Error",
-                       MB_OK | MB_ICONASTERISK);
-        ShowArrowCursor();
-        return;
+        NoteFailure(result, WipeNoMemory, WipeStep::Allocate, request.path);
+        reporter.NoMemory();
+        reporter.Busy(false);
+        return result;
     }
 
-    if (SecurityLevel == TopSecret) {
+    if (level == TopSecret) {
         // The random name goes into the file's own directory. When it cannot
         // be taken there, or would make the path too long, the file is wiped
         // under its own name; the entry that holds the random name is left
         // alone.
         char dir[kPathSize];
-        WholeDirectoryPart(dir);
+        WholeDirectoryPart(request.path, dir);
         if (lstrlen(parts.drive) + lstrlen(dir) + kRandomNameLength > kPathSize - 1 ||
-            !DisguiseName(parts.drive, dir, WorkPath)) {
-            TagLstrcpy(WorkPath, WipeTarget, FILEWORK_TAG);
+            !DisguiseName(parts.drive, dir, request.path, WorkPath)) {
+            TagLstrcpy(WorkPath, request.path, FILEWORK_TAG);
         }
     } else {
-        TagLstrcpy(WorkPath, WipeTarget, FILEWORK_TAG);
+        TagLstrcpy(WorkPath, request.path, FILEWORK_TAG);
     }
 
     bool overwritten = !overwrites;
     HFILE file = OpenFile(WorkPath, &WipeOpenRecord, OF_READWRITE | sharing);
-    if (file != HFILE_ERROR) {
-        // Slack that could not be added would stay unwritten.
-        bool grown = By512ByteSize == 0 || GrowToWholeUnits(file);
+    if (file == HFILE_ERROR) {
         if (overwrites) {
-            overwritten = grown && OverwriteFile(file);
+            NoteFailure(result, WipeNotOverwritten, WipeStep::Open, WorkPath);
+        }
+    } else {
+        // Slack that could not be added would stay unwritten.
+        bool grown = request.by512ByteSize == 0 || GrowToWholeUnits(file);
+        if (!grown && overwrites) {
+            NoteFailure(result, WipeNotOverwritten, WipeStep::Grow, WorkPath);
+        }
+        if (overwrites && grown) {
+            overwritten = OverwriteFile(file);
+            if (!overwritten) {
+                NoteFailure(result, WipeNotOverwritten, WipeStep::Overwrite, WorkPath);
+            }
         }
         // The close brings the writes to the disk; when it cannot, the old
         // contents may still be there.
-        if (_lclose(file) == HFILE_ERROR && overwrites) {
+        if (_lclose(file) == HFILE_ERROR && overwrites && overwritten) {
             overwritten = false;
+            NoteFailure(result, WipeNotOverwritten, WipeStep::Close, WorkPath);
         }
     }
 
-    if (SecurityLevel == TopSecret && overwritten) {
+    if (level == TopSecret && overwritten) {
         RestampFile(WorkPath);
     }
 
@@ -266,18 +291,21 @@ void WipeFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDr
     // reported, so that nobody takes it for securely gone; likewise a file
     // that the delete leaves behind.
     if (!overwritten) {
-        NoteOutcome(WipeNotOverwritten);
-        ReportNotDeleted(WorkPath);
+        reporter.NotDeleted(WorkPath);
     } else if (OpenFile(WorkPath, &WipeOpenRecord, OF_DELETE) == HFILE_ERROR) {
-        NoteOutcome(WipeNotRemoved);
-        ReportNotDeleted(WorkPath);
-    } else {
-        NoteOutcome(WipeGone);
+        NoteFailure(result, WipeNotRemoved, WipeStep::Delete, WorkPath);
+        reporter.NotDeleted(WorkPath);
     }
 
     TagGlobalFree(BlockBuffer, FILEWORK_TAG);
     BlockBuffer = 0;
-    ShowArrowCursor();
+    reporter.Busy(false);
+    return result;
+}
+
+void WipeFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDrives) {
+    WipeBoxes boxes;
+    WipeFile(WipeRequest{WipeTarget, SecurityLevel, By512ByteSize, DoubleSpaceDrives}, boxes);
 }
 
 void DeleteSelectedFile(short SecurityLevel, WORD By512ByteSize, const char* DoubleSpaceDrives) {

@@ -18,10 +18,10 @@ int DrawRandom();  // 0 to 32767
 // Seeds with the low 16 bits of the calendar time.
 void ReseedFromClock();
 
-// Name disguise: builds a free random name in the directory of WipeTarget,
-// writes its full path into workPath and renames the file to it. Returns
+// Name disguise: builds a free random name in the file's directory, writes
+// its full path into workPath and renames the file `target` to it. Returns
 // whether the rename succeeded; false also when no free name was found
 // within a few seconds of the clock (nothing renamed).
-bool DisguiseName(const char* drivePart, const char* dirPart, char* workPath);
+bool DisguiseName(const char* drivePart, const char* dirPart, const char* target, char* workPath);
 // Replaces the file's date and time stamp with random ones.
 void RestampFile(const char* workPath);

@@ -92,19 +92,18 @@ void DeleteDroppedFiles(HWND mainWindow, HDROP drop) {
         }
 
         TagLstrcpy(SelectedPath, name, TIRVANE_TAG);
-        bool wipe = true;
+        // Each file taken is one of a batch, also when nobody is asked.
         ConfirmState = ConfirmBatch;
+        short answer = AnswerDelete;
 
         if (AppSettings.ConfirmDelete) {
-            wipe = false;
             if (status != 0 && IsWindowVisible(status)) {
                 ShowWindow(status, SW_HIDE);
             }
-            ComposeConfirmCaption();
-            wipe = RunConfirmDialog(mainWindow) != 0;
+            answer = AskConfirmation(mainWindow, ConfirmBatch);
         }
 
-        if (wipe) {
+        if (answer == AnswerDelete) {
             if (status != 0) {
                 ComposeStatusText();
                 if (!IsWindowVisible(status)) {
@@ -119,7 +118,7 @@ void DeleteDroppedFiles(HWND mainWindow, HDROP drop) {
         }
 
         TagHeapFree(name, TIRVANE_TAG);
-        if (ConfirmState == AnswerCancelAll) {
+        if (answer == AnswerCancelAll) {
             break;
         }
     }

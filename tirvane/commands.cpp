@@ -15,12 +15,8 @@ void MenuDelete(HWND hwnd) {
     if (!FileChosen) {
         return;
     }
-    if (AppSettings.ConfirmDelete) {
-        ConfirmState = ConfirmSingle;
-        ComposeConfirmCaption();
-        if (!RunConfirmDialog(hwnd)) {
-            return;
-        }
+    if (AppSettings.ConfirmDelete && AskConfirmation(hwnd, ConfirmSingle) != AnswerDelete) {
+        return;
     }
     DeleteSelectedFile(AppSettings.SecurityLevel, AppSettings.By512ByteSize,
                        AppSettings.DoubleSpaceDrives);

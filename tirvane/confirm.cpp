@@ -22,6 +22,13 @@ void ComposeConfirmCaption() {
     TagLstrcat(ConfirmCaption, "Delete This File", TIRVANE_TAG);
 }
 
+short AskConfirmation(HWND owner, short mode) {
+    ConfirmState = mode;
+    ComposeConfirmCaption();
+    RunConfirmDialog(owner);
+    return ConfirmState;
+}
+
 int RunConfirmDialog(HWND owner) {
     FARPROC thunk = MakeProcInstance(CONFIRMATIONPROC, AppInstance);
     if (thunk == nullptr) {

@@ -27,37 +27,39 @@ void WriteSetting(const char* key, const char* value) {
 
 }  // namespace
 
-void LoadSettings() {
+void LoadSettings() { ReadSettings(AppSettings); }
+
+void ReadSettings(Settings& settings) {
     char value[kValueSize];
 
     // A value read as zero characters leaves the first three settings as
     // they were.
     if (ReadSetting("SecurityLevel", "Confidential", value) > 0) {
         if (lstrcmpi(value, "TopSecret") == 0) {
-            AppSettings.SecurityLevel = TopSecret;
+            settings.SecurityLevel = TopSecret;
         } else if (lstrcmpi(value, "Secret") == 0) {
-            AppSettings.SecurityLevel = Secret;
+            settings.SecurityLevel = Secret;
         } else {
-            AppSettings.SecurityLevel = Confidential;
+            settings.SecurityLevel = Confidential;
         }
     }
 
     if (ReadSetting("ConfirmDelete", "Yes", value) > 0) {
-        AppSettings.ConfirmDelete = lstrcmp(value, "No") == 0 ? 0 : 1;
+        settings.ConfirmDelete = lstrcmp(value, "No") == 0 ? 0 : 1;
     }
 
     if (ReadSetting("Minimized", "No", value) > 0) {
-        AppSettings.Minimized = lstrcmp(value, "Yes") == 0 ? 1 : 0;
+        settings.Minimized = lstrcmp(value, "Yes") == 0 ? 1 : 0;
     }
 
-    AppSettings.By512ByteSize = 0;
+    settings.By512ByteSize = 0;
     if (ReadSetting("By512ByteSize", "No", value) > 0 && lstrcmpi(value, "Yes") == 0) {
-        AppSettings.By512ByteSize = 1;
+        settings.By512ByteSize = 1;
     }
 
-    AppSettings.DoubleSpaceDrives[0] = '\0';
+    settings.DoubleSpaceDrives[0] = '\0';
     if (ReadSetting("DoubleSpaceDrives", "", value) > 0) {
-        TagLstrcpy(AppSettings.DoubleSpaceDrives, value, TIRVANE_TAG);
+        TagLstrcpy(settings.DoubleSpaceDrives, value, TIRVANE_TAG);
     }
 }
 

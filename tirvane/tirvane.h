@@ -29,6 +29,9 @@ constexpr const char* kSettingsFile = "tirvane.ini";
 // Reads the five settings into AppSettings; SaveSettings writes the three
 // that the menu changes.
 void LoadSettings();
+// Reads the five settings into `settings` as LoadSettings does (a setting
+// read as empty keeps what `settings` held).
+void ReadSettings(Settings& settings);
 void SaveSettings();
 
 // ---- Start-up -----------------------------------------------------------
@@ -70,6 +73,11 @@ extern char ConfirmCaption[28];
 
 // Composes ConfirmCaption from AppSettings.SecurityLevel.
 void ComposeConfirmCaption();
+// Asks about the file in SelectedPath: the mode (ConfirmSingle or
+// ConfirmBatch) goes in, the answer comes back (AnswerDelete, AnswerSkip or
+// AnswerCancelAll; the mode itself when the question could not be shown).
+// Sets ConfirmState and ConfirmCaption on the way.
+short AskConfirmation(host::HWND owner, short mode);
 int RunConfirmDialog(host::HWND owner);
 host::BOOL CONFIRMATIONPROC(host::HWND dialog, host::UINT message, host::WPARAM wParam,
                             host::LPARAM lParam);

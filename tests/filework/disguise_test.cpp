@@ -26,7 +26,7 @@ protected:
         host::DosPathParts parts;
         host::DosSplitPath(WipeTarget, &parts);
         host::AnsiUpper(parts.drive);
-        return DisguiseName(parts.drive, parts.dir, workPath);
+        return DisguiseName(parts.drive, parts.dir, WipeTarget, workPath);
     }
 
     // The file's stamp as read back through the host.

@@ -153,8 +153,9 @@ protected:
             }
             return fault;
         });
-        std::strcpy(SelectedPath, "C:\\DOCS\\LETTER.TXT");
-        DeleteSelectedFile(level, 1, "");
+        std::strcpy(WipeTarget, "C:\\DOCS\\LETTER.TXT");
+        WipeBoxes boxes;
+        last_ = WipeFile(WipeRequest{WipeTarget, level, 1, ""}, boxes);
         host::testing::SetFsCallHook(nullptr);
         return calls;
     }
@@ -163,7 +164,7 @@ protected:
     void Check() {
         std::vector<std::string> names = NamesOfTheFile();
         std::set<std::string> expected = {"SIBLING.TXT"};
-        if (WipeOutcome == WipeGone) {
+        if (last_.outcome == WipeGone) {
             EXPECT_TRUE(ui.boxes.empty());
             EXPECT_TRUE(ReadFile(seen_) == PatternContents(kGrownLength, wipetest::kSlotOfSeed1))
                 << "gone, so overwritten to its end";
@@ -173,7 +174,7 @@ protected:
             EXPECT_EQ(names, std::vector<std::string>(linked_ ? 1 : 0, "LINK.TXT"));
         } else {
             EXPECT_EQ(ui.boxes.size(), 1u) << "kept, and said so";
-            EXPECT_STRNE(WipeCause, "");
+            EXPECT_STRNE(last_.cause, "");
             EXPECT_FALSE(names.empty()) << "kept in its directory";
             expected.insert(names.begin(), names.end());
         }
@@ -190,6 +191,8 @@ protected:
         EXPECT_EQ(host::testing::OpenHandles(), 0);
     }
 
+    WipeResult last_;
+
 private:
     std::vector<std::pair<std::string, std::string>> decoys_;
     ino_t ino_ = 0;
@@ -204,7 +207,7 @@ TEST_F(FaultSweep, EveryCallOfASecretAndATopSecretWipe) {
     for (short level : {Secret, TopSecret}) {
         Arrange();
         const std::vector<std::string> calls = Run(level, Action::FailEIO, -1);
-        ASSERT_EQ(WipeOutcome, WipeGone);
+        ASSERT_EQ(last_.outcome, WipeGone);
         ASSERT_GT(calls.size(), 20u);
         int kept = 0;
         int runs = 0;
@@ -219,7 +222,7 @@ TEST_F(FaultSweep, EveryCallOfASecretAndATopSecretWipe) {
                 Arrange();
                 Run(level, action, at);
                 Check();
-                kept += WipeOutcome != WipeGone ? 1 : 0;
+                kept += last_.outcome != WipeGone ? 1 : 0;
                 ++runs;
                 if (HasFailure()) {
                     return;  // one case at a time

@@ -37,10 +37,14 @@ constexpr host::WORD kOwner = 7;  // FileWorkWindow in these tests
 
 class Wipe : public wipetest::WipeFixture {
 protected:
+    // Wipes as the program's DeleteSelectedFile does, keeping the result.
     void Delete(const char* path, short level, host::WORD by512, const char* doubleSpace = "") {
         std::strcpy(SelectedPath, path);
-        DeleteSelectedFile(level, by512, doubleSpace);
+        std::strcpy(WipeTarget, SelectedPath);
+        WipeBoxes boxes;
+        last = WipeFile(WipeRequest{WipeTarget, level, by512, doubleSpace}, boxes);
     }
+    WipeResult last;
 };
 
 // ---- The three levels -----------------------------------------------------
@@ -341,7 +345,7 @@ struct RefusedCase {
     const char* path;
     const char* hostFile;
     void (*arrange)(const std::string& hostPath);
-    const char* cause;  // WipeCause, for callers that word it themselves
+    const char* cause;  // last.cause, for callers that word it themselves
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
@@ -388,8 +392,9 @@ TEST_P(WipeRefused, BeepAndFileNotDeletedBoxLeaveTheEntryAlone) {
         EXPECT_EQ(gBeepsDuringBox, std::vector<host::UINT>{0}) << "the beep comes first";
         EXPECT_EQ(gCursorsDuringBox, (std::vector<host::UINT>{host::IDC_WAIT, host::IDC_ARROW}));
         EXPECT_EQ(ui.cursors.back(), host::IDC_ARROW);
-        EXPECT_EQ(WipeOutcome, WipeNotOpened);
-        EXPECT_STREQ(WipeCause, c.cause);
+        EXPECT_EQ(last.outcome, WipeNotOpened);
+        EXPECT_EQ(last.failedStep, WipeStep::Check);
+        EXPECT_STREQ(last.cause, c.cause);
     }
     EXPECT_EQ(ClockCalls(), 0) << "nothing was drawn for a refused file";
     struct stat after {};
@@ -435,7 +440,8 @@ TEST_F(Wipe, AllocationFailureBoxLeavesTheFileAsItWas) {
         EXPECT_EQ(ui.cursors, (std::vector<host::UINT>{host::IDC_WAIT, host::IDC_ARROW}));
         EXPECT_EQ(ReadFile(OnC("DOCS/LETTER.TXT")), OriginalContents(1000));
         EXPECT_EQ(Listing(OnC("DOCS")), std::vector<std::string>{"LETTER.TXT"});
-        EXPECT_EQ(WipeOutcome, WipeNoMemory);
+        EXPECT_EQ(last.outcome, WipeNoMemory);
+        EXPECT_EQ(last.failedStep, WipeStep::Allocate);
     }
     EXPECT_EQ(ClockCalls(), 0);
     EXPECT_EQ(host::testing::Commits(), commitsBefore);
@@ -464,15 +470,16 @@ TEST_F(Wipe, FailedWriteEndsTheOverwriteAndKeepsTheFile) {
     EXPECT_EQ(ui.boxes[0].caption, "File NOT Deleted");
     EXPECT_EQ(ui.boxes[0].type, 0x20u);
     EXPECT_EQ(ui.beeps.size(), 1u);
-    EXPECT_EQ(WipeOutcome, WipeNotOverwritten);
-    EXPECT_STREQ(WipeCause, "Input/output error");
+    EXPECT_EQ(last.outcome, WipeNotOverwritten);
+    EXPECT_EQ(last.failedStep, WipeStep::Overwrite);
+    EXPECT_STREQ(last.cause, "Input/output error");
 
     // The next wipe that ends well says so, without a cause.
     host::testing::FailWritesAfter(-1);
     Delete("C:\\F.TXT", Secret, 0);
     EXPECT_FALSE(Exists(OnC("F.TXT")));
-    EXPECT_EQ(WipeOutcome, WipeGone);
-    EXPECT_STREQ(WipeCause, "");
+    EXPECT_EQ(last.outcome, WipeGone);
+    EXPECT_STREQ(last.cause, "");
 }
 
 // The delete fails after the overwrite (here the file's name has come to
@@ -526,8 +533,9 @@ TEST_P(WipeDeleteFails, BeepAndBoxNameTheFileThatStays) {
     EXPECT_EQ(gCursorsDuringBox.back(), host::IDC_ARROW);
     EXPECT_EQ(ui.cursors.back(), host::IDC_ARROW);
     EXPECT_TRUE(fs::is_directory(workHost));
-    EXPECT_EQ(WipeOutcome, WipeNotRemoved);
-    EXPECT_STREQ(WipeCause, "changed during the wipe");
+    EXPECT_EQ(last.outcome, WipeNotRemoved);
+    EXPECT_EQ(last.failedStep, WipeStep::Delete);
+    EXPECT_STREQ(last.cause, "changed during the wipe");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WipeDeleteFails, ::testing::ValuesIn(kDeleteFailCases),
@@ -581,8 +589,9 @@ TEST_P(WipeRefuses, FileKeptUntouchedAndTheCauseNamed) {
         ui.boxes.clear();
         Delete(c.path, level, 1);
 
-        EXPECT_EQ(WipeOutcome, WipeNotOpened);
-        EXPECT_STREQ(WipeCause, c.cause);
+        EXPECT_EQ(last.outcome, WipeNotOpened);
+        EXPECT_EQ(last.failedStep, WipeStep::Check);
+        EXPECT_STREQ(last.cause, c.cause);
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].text, c.path);
         EXPECT_EQ(ui.boxes[0].caption, "File NOT Deleted");
@@ -595,14 +604,15 @@ TEST_P(WipeRefuses, FileKeptUntouchedAndTheCauseNamed) {
     ui.boxes.clear();
     Delete(c.path, Confidential, 0);
     if (c.link || c.otherOpener) {
-        EXPECT_EQ(WipeOutcome, WipeGone);
+        EXPECT_EQ(last.outcome, WipeGone);
         EXPECT_TRUE(ui.boxes.empty());
         EXPECT_TRUE(Listing(OnC("DOCS")).empty());
         if (c.link) {
             EXPECT_EQ(ReadFile(second), OriginalContents(1000));
         }
     } else {
-        EXPECT_EQ(WipeOutcome, WipeNotOpened);
+        EXPECT_EQ(last.outcome, WipeNotOpened);
+        EXPECT_EQ(last.failedStep, WipeStep::Check);
         EXPECT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ReadFile(OnC("DOCS/LETTER.TXT")), OriginalContents(1000));
     }
@@ -627,8 +637,9 @@ TEST_F(Wipe, AnOpenerDuringTheOverwriteKeepsTheFile) {
 
     Delete("C:\\F.TXT", Secret, 0);
 
-    EXPECT_EQ(WipeOutcome, WipeNotOverwritten);
-    EXPECT_STREQ(WipeCause, "in use by another process");
+    EXPECT_EQ(last.outcome, WipeNotOverwritten);
+    EXPECT_STREQ(last.cause, "in use by another process");
+    EXPECT_EQ(last.failedStep, WipeStep::Close);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, "C:\\F.TXT");
     EXPECT_TRUE(Exists(OnC("F.TXT")));
@@ -647,11 +658,12 @@ TEST_F(Wipe, FailedLengthSizeChangeOrWriteBackKeepsTheFile) {
         const char* call;
         int nth;  // which such call of the wipe fails (from 0)
         bool by512;
+        WipeStep step;
     };
     const Case cases[] = {
-        {"the length query", "fstat", 3, true},
-        {"the size change", "ftruncate", 0, true},
-        {"the write-back at the close", "pwrite", 0, false},
+        {"the length query", "fstat", 3, true, WipeStep::Grow},
+        {"the size change", "ftruncate", 0, true, WipeStep::Grow},
+        {"the write-back at the close", "pwrite", 0, false, WipeStep::Close},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -670,8 +682,9 @@ TEST_F(Wipe, FailedLengthSizeChangeOrWriteBackKeepsTheFile) {
         Delete("C:\\F.TXT", Secret, c.by512 ? 1 : 0);
         host::testing::SetFsCallHook(nullptr);
 
-        EXPECT_EQ(WipeOutcome, WipeNotOverwritten);
-        EXPECT_STREQ(WipeCause, "Input/output error");
+        EXPECT_EQ(last.outcome, WipeNotOverwritten);
+        EXPECT_EQ(last.failedStep, c.step);
+        EXPECT_STREQ(last.cause, "Input/output error");
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].text, "C:\\F.TXT");
         ASSERT_TRUE(Exists(OnC("F.TXT")));
@@ -712,7 +725,7 @@ TEST_F(Wipe, TopSecretNameSearchEndsAfterAFewSeconds) {
     EXPECT_TRUE(standsUnderItsName) << "overwritten under its own name";
     // Four names tried and a fifth drawn, two blocks, the stamp and its date.
     EXPECT_EQ(clockCalls, 5 + 2 + 2);
-    EXPECT_EQ(WipeOutcome, WipeGone);
+    EXPECT_EQ(last.outcome, WipeGone);
     EXPECT_TRUE(ui.boxes.empty());
     std::string after = ReadFile(seen);
     EXPECT_EQ(after.size(), 1000u);
@@ -778,8 +791,8 @@ TEST_P(WipeLateFails, KeepTheFileAndSayWhy) {
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, "C:\\F.TXT");
     EXPECT_EQ(ui.boxes[0].caption, "File NOT Deleted");
-    EXPECT_EQ(WipeOutcome, WipeNotOverwritten);
-    EXPECT_STREQ(WipeCause, "No space left on device");
+    EXPECT_EQ(last.outcome, WipeNotOverwritten);
+    EXPECT_STREQ(last.cause, "No space left on device");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WipeLateFails, ::testing::ValuesIn(kLateFailCases),
@@ -805,8 +818,8 @@ TEST_F(Wipe, AFullDiskKeepsTheFileAndSaysWhy) {
         ASSERT_EQ(left.size(), 1u);
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].text, "D:\\" + left[0]);
-        EXPECT_EQ(WipeOutcome, WipeNotOverwritten);
-        EXPECT_STREQ(WipeCause, "No space left on device");
+        EXPECT_EQ(last.outcome, WipeNotOverwritten);
+        EXPECT_STREQ(last.cause, "No space left on device");
         unlink((small / left[0]).c_str());
     }
 }
@@ -867,7 +880,7 @@ TEST_P(WipeBig, TheWholeFileIsWipedAndDeleted) {
     Delete("C:\\DOCS\\BIG.DAT", c.level, c.by512);
     host::WatchWrites(nullptr);
 
-    EXPECT_EQ(WipeOutcome, WipeGone) << WipeCause;
+    EXPECT_EQ(last.outcome, WipeGone) << last.cause;
     EXPECT_TRUE(Listing(OnC("DOCS")).empty()) << "the file is deleted";
     EXPECT_TRUE(ui.boxes.empty());
     struct stat st;

@@ -100,8 +100,6 @@ inline void ResetProgramState() {
     std::memset(NameText, 0, sizeof NameText);
     std::memset(SelectedPath, 0, sizeof SelectedPath);
     std::memset(WipeTarget, 0, sizeof WipeTarget);
-    std::memset(WipeCause, 0, sizeof WipeCause);
-    WipeOutcome = 0;
     FileWorkWindow = 0;
 }
 
