@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -79,22 +78,18 @@ bool ReadCurrentDirectory(std::vector<DirEntry>& entries, std::vector<DirEntry>*
     if (fd < 0) {
         return false;
     }
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
+    std::vector<std::string> names;
+    if (sys::ReadNames(fd, names) != 0) {
         sys::Close(fd);
         return false;
     }
     std::size_t prefix = dosDirectory.size() + (IsRootDirectory(dosDirectory) ? 0 : 1);
-    while (dirent* d = readdir(dir)) {
-        std::string name = d->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
+    for (const std::string& name : names) {
         if (name.find('\\') != std::string::npos || name.find(':') != std::string::npos) {
             continue;
         }
         struct stat st;
-        if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (sys::FstatAt(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
         }
         if (prefix + name.size() > static_cast<std::size_t>(kMaxDosPath)) {
@@ -116,7 +111,7 @@ bool ReadCurrentDirectory(std::vector<DirEntry>& entries, std::vector<DirEntry>*
             entries.push_back(DirEntry{name, true});
         }
     }
-    closedir(dir);
+    sys::Close(fd);
     return true;
 }
 

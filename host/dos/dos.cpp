@@ -10,6 +10,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "host/dos/fault.h"
+#include "host/dos/handles.h"
+#include "host/dos/hold.h"
 #include "host/dos/internal.h"
 #include "host/dos/sys.h"
 #include "host/drives.h"
@@ -27,80 +30,69 @@ struct AllocOverride {
 };
 AllocOverride g_allocOverride[26];
 
-// Rename that never replaces an existing entry. 0, or -1 with errno set.
-int RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+// Rename that never replaces an existing entry.
+core::Fault RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
     if (!g_forceRenameFallback) {
         if (sys::RenameNoReplaceAt(fromDir, from, toDir, to) == 0) {
-            return 0;
+            return core::Fault{};
         }
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-            return -1;
+            return core::LastSystemFault();
         }
     }
     // A second name first (refused when the new name is taken), then the
     // old name goes.
     if (sys::LinkAt(fromDir, from, toDir, to) != 0) {
-        return -1;
+        return core::LastSystemFault();
     }
     if (sys::UnlinkAt(fromDir, from) != 0) {
-        int saved = errno;
+        core::Fault fault = core::LastSystemFault();
         sys::UnlinkAt(toDir, to);
-        errno = saved;
-        return -1;
+        return fault;
     }
-    return 0;
+    return core::Fault{};
 }
 
-int Fail(int err) {
-    core::RecordError(err);
-    return -1;
-}
-
-}  // namespace
-
-int DosRename(const char* oldPath, const char* newPath) {
+core::Fault Rename(const char* oldPath, const char* newPath) {
     core::ResolvedPath from;
     core::ResolvedPath to;
     if (!core::ResolveDosPath(oldPath, from) || !core::ResolveDosPath(newPath, to)) {
-        core::RecordRefusal("no such drive or path");
-        return -1;
+        return core::Refusal(core::kNoSuchPath, core::kErrPathNotFound);
     }
     if (from.drive != to.drive) {
-        return Fail(EXDEV);
+        return core::SystemFault(EXDEV, "renameat2");
     }
     if (from.asDirectory || to.asDirectory) {
-        return Fail(ENOTDIR);
+        return core::SystemFault(ENOTDIR, "renameat2");
     }
     if (from.name.empty() || to.name.empty()) {
-        return Fail(EISDIR);
+        return core::SystemFault(EISDIR, "renameat2");
     }
     // In the held directory both names are taken there, and the held file
     // must be the one found.
-    WORD error = 0;
+    core::Fault fault;
     core::Place fromPlace;
     core::Place toPlace;
-    if (!core::Locate(from, true, fromPlace, nullptr, nullptr, error) ||
-        !core::Locate(to, from.dosDir != to.dosDir, toPlace, nullptr, nullptr, error)) {
-        return -1;
+    if (!core::Locate(from, true, fromPlace, nullptr, nullptr, fault) ||
+        !core::Locate(to, from.dosDir != to.dosDir, toPlace, nullptr, nullptr, fault)) {
+        return fault;
     }
     struct stat st;
     if (sys::FstatAt(fromPlace.dirFd, fromPlace.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return Fail(errno);
+        return core::LastSystemFault();
     }
     if (fromPlace.heldFile && !core::IsHeldFile(st)) {
         core::BreakHold();
-        core::RecordRefusal(core::kChangedDuringWipe);
-        return -1;
+        return core::Refusal(core::kChangedDuringWipe);
     }
     if (!S_ISREG(st.st_mode)) {
-        core::RecordRefusal(core::kNotRegular);
-        return -1;
+        return core::Refusal(core::kNotRegular);
     }
-    if (!core::WriteBackFile(st.st_dev, st.st_ino)) {
-        return -1;
+    if ((fault = core::WriteBackFile(st.st_dev, st.st_ino))) {
+        return fault;
     }
-    if (RenameNoReplace(fromPlace.dirFd, fromPlace.name, toPlace.dirFd, toPlace.name) != 0) {
-        return Fail(errno);
+    if ((fault = RenameNoReplace(fromPlace.dirFd, fromPlace.name, toPlace.dirFd, toPlace.name))) {
+        return fault;
     }
     if (fromPlace.heldFile) {
         if (toPlace.dirFd == fromPlace.dirFd) {
@@ -109,10 +101,20 @@ int DosRename(const char* oldPath, const char* newPath) {
             core::ReleaseHold();  // gone from the held directory
         }
     }
-    return 0;
+    return core::Fault{};
+}
+
+}  // namespace
+
+int DosRename(const char* oldPath, const char* newPath) {
+    core::ClearFault();
+    core::Fault fault = Rename(oldPath, newPath);
+    core::SetFault(fault);
+    return fault ? -1 : 0;
 }
 
 int DosGetAllocInfo(int drive, DosDiskInfo* info) {
+    core::ClearFault();
     if (info == nullptr) {
         return -1;
     }
@@ -137,6 +139,7 @@ int DosGetAllocInfo(int drive, DosDiskInfo* info) {
     struct statvfs vfs;
     if ((resolved.rootFd == AT_FDCWD ? sys::Statvfs(resolved.systemPath.c_str(), &vfs)
                                      : sys::Fstatvfs(resolved.rootFd, &vfs)) != 0) {
+        core::SetFault(core::LastSystemFault());
         return -1;
     }
     unsigned long sectors = vfs.f_bsize / 512;
@@ -204,12 +207,7 @@ void ResetDosCalls() {
 namespace testing {
 
 void SetAllocInfo(char letter, int sectorsPerCluster, int bytesPerSector) {
-    int index = -1;
-    if (letter >= 'a' && letter <= 'z') {
-        index = letter - 'a';
-    } else if (letter >= 'A' && letter <= 'Z') {
-        index = letter - 'A';
-    }
+    int index = core::DriveIndex(letter);
     if (index < 0) {
         return;
     }

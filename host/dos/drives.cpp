@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "host/ascii.h"
+#include "host/dos/fault.h"
 #include "host/dos/internal.h"
 #include "host/dos/sys.h"
 
@@ -55,16 +56,6 @@ DriveTable& Table() {
     return table;
 }
 
-int DriveIndex(char letter) {
-    if (letter >= 'a' && letter <= 'z') {
-        return letter - 'a';
-    }
-    if (letter >= 'A' && letter <= 'Z') {
-        return letter - 'A';
-    }
-    return -1;
-}
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Splits an absolute or relative host path on "/" and applies "." and ".."
@@ -99,14 +90,11 @@ bool AbsoluteHostComponents(const std::string& hostPath, Components& out) {
         return false;
     }
     if (hostPath[0] != '/') {
-        std::vector<char> buffer(4096);
-        while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-            if (errno != ERANGE || buffer.size() > (1u << 20)) {
-                return false;
-            }
-            buffer.resize(buffer.size() * 2);
+        const std::string working = sys::WorkingDirectory();
+        if (working.empty()) {
+            return false;
         }
-        ApplyHostComponents(buffer.data(), out);
+        ApplyHostComponents(working, out);
     }
     ApplyHostComponents(hostPath, out);
     return true;
@@ -152,7 +140,7 @@ bool ResolveComponents(const char* dosPath, int& driveIndex, Components& parts,
     const char* rest = dosPath;
     driveIndex = table.current;
     if (length >= 2 && dosPath[1] == ':') {
-        driveIndex = DriveIndex(dosPath[0]);
+        driveIndex = core::DriveIndex(dosPath[0]);
         if (driveIndex < 0) {
             return false;
         }
@@ -238,7 +226,7 @@ void Changed(int index) { core::DriveChanged(static_cast<char>('A' + index)); }
 }  // namespace
 
 void MapDrive(char letter, const std::string& hostDirectory) {
-    int index = DriveIndex(letter);
+    int index = core::DriveIndex(letter);
     if (index < 0) {
         return;
     }
@@ -264,7 +252,7 @@ void ResetDrives() {
 }
 
 char DriveBehind(char letter) {
-    int index = DriveIndex(letter);
+    int index = core::DriveIndex(letter);
     if (index < 0) {
         return letter;
     }
@@ -337,8 +325,10 @@ bool DotDotKeepsTheEntry(const std::string& hostPath, const Components& parts) {
     }
     struct stat bySystem;
     struct stat byName;
-    bool systemFinds = lstat(hostPath.c_str(), &bySystem) == 0;
-    bool nameFinds = lstat(JoinHost(parts).c_str(), &byName) == 0;
+    bool systemFinds =
+        sys::FstatAt(AT_FDCWD, hostPath.c_str(), &bySystem, AT_SYMLINK_NOFOLLOW) == 0;
+    bool nameFinds =
+        sys::FstatAt(AT_FDCWD, JoinHost(parts).c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0;
     if (systemFinds != nameFinds) {
         return false;
     }
@@ -458,24 +448,49 @@ char SubstituteHeld(int dirFd, const std::string& hostName) {
 }
 
 void EndSubstitution(char letter) {
-    int index = DriveIndex(letter);
+    int index = core::DriveIndex(letter);
     if (index >= 0 && Table().drives[index].heldFd >= 0) {
         MapDrive(letter, std::string());
     }
 }
 
-std::string HostParent(const std::string& hostPath) {
-    std::size_t slash = hostPath.find_last_of('/');
+void SplitHostPath(const std::string& hostPath, std::string& parent, std::string& name) {
+    std::string path = hostPath;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
-        return ".";
+        parent = ".";
+        name = path;
+        return;
     }
-    if (slash == 0) {
-        return "/";
-    }
-    return hostPath.substr(0, slash);
+    parent = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+}
+
+std::string HostParent(const std::string& hostPath) {
+    std::string parent;
+    std::string name;
+    SplitHostPath(hostPath, parent, name);
+    return parent;
+}
+
+std::string JoinHostPath(const std::string& dir, const std::string& name) {
+    return !dir.empty() && dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 char CurrentDrive() { return static_cast<char>('A' + Table().current); }
+
+int DriveIndex(char letter) {
+    if (letter >= 'a' && letter <= 'z') {
+        return letter - 'a';
+    }
+    if (letter >= 'A' && letter <= 'Z') {
+        return letter - 'A';
+    }
+    return -1;
+}
 
 }  // namespace core
 }  // namespace host

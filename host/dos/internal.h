@@ -48,8 +48,13 @@ void EndSubstitution(char letter);
 // layer holds on that drive lets go.
 void DriveChanged(char letter);
 
-// The directory part of a host path ("/a/b" -> "/a", "/a" -> "/").
+// A host path's directory and last name, trailing slashes aside
+// ("/a/b/" -> "/a" and "b", "/a" -> "/" and "a", "b" -> "." and "b").
+void SplitHostPath(const std::string& hostPath, std::string& parent, std::string& name);
+// The directory part alone.
 std::string HostParent(const std::string& hostPath);
+// A name in a host directory ("/a" and "b" -> "/a/b", "/" and "b" -> "/b").
+std::string JoinHostPath(const std::string& dir, const std::string& name);
 
 // The text of a settings file (profile format), without the disk.
 // The value of `key` in `section`; false when the section or the key is not
@@ -76,49 +81,13 @@ std::string ProfileUpdate(std::string_view contents, std::string_view section, s
 
 // The current drive letter ('A' to 'Z').
 char CurrentDrive();
-
-// Records the cause of a failing file call for DosErrorText: a system
-// error number, or the host's own words for a refusal.
-void RecordError(int err);
-void RecordRefusal(const char* text);
-
-// Before a file is renamed or deleted: whatever a handle holds written for
-// the file with this device and inode goes to it. False (cause recorded)
-// when some of it could not be written.
-bool WriteBackFile(dev_t dev, ino_t ino);
-
-// The host's words for its own refusals.
-inline constexpr const char* kChangedDuringWipe = "changed during the wipe";
-inline constexpr const char* kInUse = "in use by another process";
-inline constexpr const char* kNotRegular = "not a regular file";
-
-// Where a file call acts: by its host path (dirFd AT_FDCWD, name the whole
-// host path), or by its name in the held directory.
-struct Place {
-    int dirFd;
-    const char* name;
-    bool heldFile;  // it names the held file
-};
-// Finds where a call on `path` acts. A call in the held directory acts in
-// that directory; when it changes anything (`changes`), the path must still
-// lead there: when it leads elsewhere the hold breaks. False, with the DOS
-// error in `error` and the cause recorded, when the call must not act: the
-// directory changed, or an earlier step found it or the file changed. When
-// the directory was looked at, `dirStat` holds it and `haveDirStat` is set.
-bool Locate(const ResolvedPath& path, bool changes, Place& place, struct ::stat* dirStat,
-            bool* haveDirStat, unsigned short& error);
-// Whether an entry is the held file.
-bool IsHeldFile(const struct ::stat& st);
-// The held file is now called `name` in its directory.
-void HeldFileRenamed(const std::string& name);
-// Marks the hold broken: a step found another file under the held name.
-void BreakHold();
-// Lets go of the held file and its directory.
-void ReleaseHold();
+// 0 to 25 for a drive letter of either case; -1 for anything else.
+int DriveIndex(char letter);
 
 // Each part of the host empties its own tables; testing::ResetHost calls
 // them all, and the resets added by the parts outside this library.
 void ResetFiles();
+void CloseAllStreams();
 void ResetMemory();
 void ResetClock();
 void ResetConsole();

@@ -1,20 +1,12 @@
-// Profile strings in private settings files of the classic form:
+// Profile strings in private settings files (the text's form: see
+// profile_text.cpp).
 //
-//   [Section]
-//   Key=Value
-//
-// Section and key names match ignoring letter case, blanks around names and
-// values do not count, and lines starting with ';' are comments. A UTF-8
-// byte order mark at the start of the file is no part of the first line; a
-// write keeps it.
-//
-// A write changes one line (or adds one) and leaves every other byte of the
-// file as it was. The file is replaced as a whole, so that a failed write
-// leaves the old file intact; when the settings file is a symbolic link, the
-// file that the link leads to is replaced, in its own directory, and the link
-// stays. A file without write permission is left alone and the write fails.
-// Each read-modify-write holds an advisory lock on the directory of the file
-// it replaces, so that two processes saving at once do not lose one save.
+// The file is replaced as a whole, so that a failed write leaves the old
+// file intact; when the settings file is a symbolic link, the file that the
+// link leads to is replaced, in its own directory, and the link stays. A
+// file without write permission is left alone and the write fails. Each
+// read-modify-write holds an advisory lock on the directory of the file it
+// replaces, so that two processes saving at once do not lose one save.
 //
 // Reads keep the last file read in memory while it stays unchanged on disk,
 // so that a run of key reads (a program loading its settings) reads the file
@@ -28,187 +20,20 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/ascii.h"
 #include "host/dos/internal.h"
+#include "host/dos/sys.h"
 #include "host/drives.h"
 #include "host/kernel.h"
 #include "host/testing.h"
 
 namespace host {
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && IsBlank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A blank line or a comment.
-bool IsFiller(std::string_view text) {
-    std::string_view t = Trim(text);
-    return t.empty() || t.front() == ';';
-}
-
-// One line of the text: where it starts, where its text ends (before "\n"
-// or "\r\n", or a "\r" that ends the file) and where the next line starts.
-struct LineSpan {
-    std::size_t start = 0;
-    std::size_t textEnd = 0;
-    std::size_t next = 0;
-    bool last = false;  // the file ends in this line, without "\n"
-    // What ends this line before another one follows.
-    std::string_view EndToAdd(std::string_view end) const {
-        if (!last) {
-            return "";
-        }
-        return textEnd < next ? "\n" : end;  // after a "\r": the rest of "\r\n"
-    }
-};
-
-bool NextLine(std::string_view text, std::size_t& at, LineSpan& line) {
-    if (at >= text.size()) {
-        return false;
-    }
-    line.start = at;
-    std::size_t nl = text.find('\n', at);
-    std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-    line.textEnd = (end > at && text[end - 1] == '\r') ? end - 1 : end;
-    line.next = nl == std::string_view::npos ? text.size() : nl + 1;
-    line.last = nl == std::string_view::npos;
-    at = line.next;
-    return true;
-}
-
-// A section line: "[name]" after optional blanks.
-bool SectionOf(std::string_view text, std::string_view& name) {
-    std::size_t b = 0;
-    while (b < text.size() && IsBlank(text[b])) {
-        ++b;
-    }
-    if (b >= text.size() || text[b] != '[') {
-        return false;
-    }
-    std::size_t close = text.find(']', b + 1);
-    name = Trim(text.substr(
-        b + 1, close == std::string_view::npos ? std::string_view::npos : close - b - 1));
-    return true;
-}
-
-// A key line: "key=value"; gives the key and where the value starts and
-// ends within the line.
-bool KeyOf(std::string_view text, std::string_view& key, std::size_t& valueStart,
-           std::size_t& valueEnd) {
-    if (IsFiller(text)) {
-        return false;
-    }
-    std::size_t eq = text.find('=');
-    if (eq == std::string_view::npos) {
-        return false;
-    }
-    key = Trim(text.substr(0, eq));
-    valueStart = eq + 1;
-    while (valueStart < text.size() && IsBlank(text[valueStart])) {
-        ++valueStart;
-    }
-    valueEnd = text.size();
-    while (valueEnd > valueStart && IsBlank(text[valueEnd - 1])) {
-        --valueEnd;
-    }
-    return true;
-}
-
-// Where a key is, or where it would go, in a settings file's text (after
-// any byte order mark). Offsets count from the start of that text.
-struct Spot {
-    bool section = false;        // the section is there (its first occurrence)
-    bool key = false;            // the key is there, in that section
-    std::size_t valueStart = 0;  // the key's value
-    std::size_t valueEnd = 0;    // ... without blanks after it
-    std::size_t keyTextEnd = 0;  // end of the key line's text
-    // The section's last line that is neither blank nor a comment (the
-    // section line itself at least): a new key goes after it.
-    LineSpan lastOfSection;
-    LineSpan lastLine;  // the file's last line, when the section is not there
-    bool crlf = false;  // the first line ends in "\r\n"
-};
-
-Spot LocateKey(std::string_view text, std::string_view section, std::string_view key) {
-    Spot spot;
-    std::size_t at = 0;
-    LineSpan line;
-    bool first = true;
-    bool inSection = false;
-    while (NextLine(text, at, line)) {
-        if (first) {
-            spot.crlf = line.textEnd + 2 == line.next;
-            first = false;
-        }
-        spot.lastLine = line;
-        std::string_view lineText = text.substr(line.start, line.textEnd - line.start);
-        std::string_view name;
-        if (SectionOf(lineText, name)) {
-            if (inSection) {
-                return spot;  // the section ends here
-            }
-            if (SameName(name, section)) {
-                spot.section = true;
-                inSection = true;
-                spot.lastOfSection = line;
-            }
-            continue;
-        }
-        if (!inSection || IsFiller(lineText)) {
-            continue;
-        }
-        spot.lastOfSection = line;
-        std::string_view k;
-        std::size_t vs = 0;
-        std::size_t ve = 0;
-        if (KeyOf(lineText, k, vs, ve) && SameName(k, key)) {
-            spot.key = true;
-            spot.valueStart = line.start + vs;
-            spot.valueEnd = line.start + ve;
-            spot.keyTextEnd = line.textEnd;
-            return spot;
-        }
-    }
-    return spot;
-}
-
-std::string_view WithoutByteOrderMark(std::string_view text) {
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        text.remove_prefix(kByteOrderMark.size());
-    }
-    return text;
-}
 
 std::string ConfigHome() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
@@ -250,12 +75,12 @@ int g_fileReads = 0;
 bool ReadWhole(const std::string& path, std::string& contents, bool& exists, struct stat& st) {
     contents.clear();
     exists = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = sys::OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return errno == ENOENT;
     }
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        sys::Close(fd);
         return false;
     }
     exists = true;
@@ -265,12 +90,9 @@ bool ReadWhole(const std::string& path, std::string& contents, bool& exists, str
     }
     char buffer[65536];
     while (true) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
+        ssize_t n = sys::Read(fd, buffer, sizeof buffer);
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            close(fd);
+            sys::Close(fd);
             return false;
         }
         if (n == 0) {
@@ -278,7 +100,7 @@ bool ReadWhole(const std::string& path, std::string& contents, bool& exists, str
         }
         contents.append(buffer, static_cast<std::size_t>(n));
     }
-    close(fd);
+    sys::Close(fd);
     return true;
 }
 
@@ -326,7 +148,7 @@ bool LookUp(const std::string& path, const char* section, const char* key, std::
     LastRead& last = Last();
     std::lock_guard<std::mutex> guard(last.lock);
     struct stat now;
-    if (stat(path.c_str(), &now) != 0) {
+    if (sys::FstatAt(AT_FDCWD, path.c_str(), &now, 0) != 0) {
         last.valid = false;
         last.index.reset();
         return false;
@@ -359,11 +181,8 @@ bool LookUp(const std::string& path, const char* section, const char* key, std::
 bool WriteAll(int fd, const std::string& data) {
     std::size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        ssize_t n = sys::Write(fd, data.data() + done, data.size() - done);
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             return false;
         }
         done += static_cast<std::size_t>(n);
@@ -373,14 +192,14 @@ bool WriteAll(int fd, const std::string& data) {
 
 bool MakeDirectories(const std::string& dir) {
     struct stat st;
-    if (stat(dir.c_str(), &st) == 0) {
+    if (sys::FstatAt(AT_FDCWD, dir.c_str(), &st, 0) == 0) {
         return S_ISDIR(st.st_mode);
     }
     std::string parent = core::HostParent(dir);
     if (parent != dir && !MakeDirectories(parent)) {
         return false;
     }
-    return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
+    return sys::MkdirAt(AT_FDCWD, dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 // The file that a write replaces: the settings file itself or, when that is
@@ -390,20 +209,18 @@ bool WriteTarget(const std::string& path, std::string& target) {
     target = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
-        if (lstat(target.c_str(), &st) != 0) {
+        if (sys::FstatAt(AT_FDCWD, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             return errno == ENOENT;
         }
         if (!S_ISLNK(st.st_mode)) {
             return true;
         }
-        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-        ssize_t n = readlink(target.c_str(), link.data(), link.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
+        std::string link;
+        if (sys::ReadLinkAt(AT_FDCWD, target.c_str(), link) != 0 || link.empty()) {
             return false;
         }
-        link.resize(static_cast<std::size_t>(n));
         // A relative link counts from the directory that holds it.
-        target = link[0] == '/' ? link : core::HostParent(target) + "/" + link;
+        target = link[0] == '/' ? link : core::JoinHostPath(core::HostParent(target), link);
     }
     return false;
 }
@@ -416,7 +233,7 @@ public:
         // Another writer holds it for a moment only; one that holds it for
         // seconds is stuck, and the write gives up.
         for (int tries = 0; tries < 500; ++tries) {
-            if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            if (sys::TryLock(fd_) == 0) {
                 state_ = kHeld;
                 return;
             }
@@ -431,7 +248,7 @@ public:
     }
     ~DirectoryLock() {
         if (state_ == kHeld) {
-            flock(fd_, LOCK_UN);
+            sys::Unlock(fd_);
         }
     }
     DirectoryLock(const DirectoryLock&) = delete;
@@ -448,10 +265,11 @@ private:
 // and committed, then renamed over the old one, and the directory committed.
 bool ReplaceFile(int dirFd, const std::string& path, const std::string& contents, bool existed,
                  mode_t oldMode) {
-    std::string dir = core::HostParent(path);
-    std::size_t slash = path.find_last_of('/');
-    std::string temp = dir + "/." + path.substr(slash + 1) + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    std::string dir;
+    std::string name;
+    core::SplitHostPath(path, dir, name);
+    std::string temp = core::JoinHostPath(dir, "." + name + ".XXXXXX");
+    int fd = sys::MakeTemporary(temp);
     if (fd < 0) {
         return false;
     }
@@ -461,148 +279,32 @@ bool ReplaceFile(int dirFd, const std::string& path, const std::string& contents
         umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, contents) && fsync(fd) == 0;
-    if (close(fd) != 0) {
+    bool ok = sys::Fchmod(fd, mode) == 0 && WriteAll(fd, contents) && sys::Fsync(fd) == 0;
+    if (sys::Close(fd) != 0) {
         ok = false;
     }
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+    if (ok && sys::RenameAt(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str()) != 0) {
         ok = false;
     }
     if (!ok) {
-        unlink(temp.c_str());
+        sys::UnlinkAt(AT_FDCWD, temp.c_str());
         return false;
     }
-    return fsync(dirFd) == 0 || errno == EINVAL;
+    return sys::Fsync(dirFd) == 0 || errno == EINVAL;
 }
 
 // Whether a save may change the file: it has a write permission bit (a
 // file made read-only stays so, for root too) and this process may write it.
 bool MayChange(const std::string& path, const struct stat& st) {
-    return (st.st_mode & 0222) != 0 && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+    return (st.st_mode & 0222) != 0 &&
+           sys::FaccessAt(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace
 
 namespace core {
 
-bool ProfileLookup(std::string_view contents, std::string_view section, std::string_view key,
-                   std::string& value) {
-    std::string_view text = WithoutByteOrderMark(contents);
-    Spot spot = LocateKey(text, Trim(section), Trim(key));
-    if (!spot.key) {
-        return false;
-    }
-    value.assign(text.substr(spot.valueStart, spot.valueEnd - spot.valueStart));
-    return true;
-}
-
 void ResetProfiles() { ForgetLastRead(); }
-
-bool ProfileCanWrite(std::string_view section, std::string_view key, std::string_view value) {
-    // A name or value that would break the file's lines, and a key that
-    // would read as a comment or a section.
-    std::string_view k = Trim(key);
-    return section.find_first_of("]\r\n") == std::string_view::npos &&
-           key.find_first_of("=\r\n") == std::string_view::npos &&
-           value.find_first_of("\r\n") == std::string_view::npos && !k.empty() &&
-           k.front() != ';' && k.front() != '[';
-}
-
-namespace {
-
-std::string IndexKey(std::string_view section, std::string_view key) {
-    std::string k;
-    k.reserve(section.size() + key.size() + 1);
-    for (char c : section) {
-        k += AsciiLower(c);
-    }
-    k += '\n';  // in no name: names are parts of lines
-    for (char c : key) {
-        k += AsciiLower(c);
-    }
-    return k;
-}
-
-}  // namespace
-
-ProfileIndex::ProfileIndex(std::string_view contents) {
-    std::string_view text = WithoutByteOrderMark(contents);
-    std::unordered_set<std::string> sections;
-    std::string current;
-    bool inSection = false;  // in the first section of its name
-    std::size_t at = 0;
-    LineSpan line;
-    while (NextLine(text, at, line)) {
-        std::string_view lineText = text.substr(line.start, line.textEnd - line.start);
-        std::string_view name;
-        if (SectionOf(lineText, name)) {
-            current = IndexKey(name, "");
-            inSection = sections.insert(current).second;
-            continue;
-        }
-        std::string_view key;
-        std::size_t vs = 0;
-        std::size_t ve = 0;
-        if (inSection && KeyOf(lineText, key, vs, ve)) {
-            values_.emplace(current + IndexKey("", key).substr(1),
-                            std::string(lineText.substr(vs, ve - vs)));
-        }
-    }
-}
-
-bool ProfileIndex::Find(std::string_view section, std::string_view key, std::string& value) const {
-    auto it = values_.find(IndexKey(Trim(section), Trim(key)));
-    if (it == values_.end()) {
-        return false;
-    }
-    value = it->second;
-    return true;
-}
-
-std::string ProfileUpdate(std::string_view contents, std::string_view section, std::string_view key,
-                          std::string_view value) {
-    std::string_view text = WithoutByteOrderMark(contents);
-    std::string_view bom = contents.substr(0, contents.size() - text.size());
-    // Blanks around names and values do not count: they are not written.
-    section = Trim(section);
-    key = Trim(key);
-    value = Trim(value);
-    Spot spot = LocateKey(text, section, key);
-    std::string_view end = spot.crlf ? "\r\n" : "\n";
-    std::string keyLine = std::string(key) + "=" + std::string(value);
-    std::string out(bom);
-    out.reserve(contents.size() + keyLine.size() + section.size() + 8);
-    if (spot.key) {
-        out += text.substr(0, spot.valueStart);
-        out += value;
-        out += text.substr(spot.keyTextEnd);
-    } else if (spot.section) {
-        // After the section's last key: blank lines and comments that end
-        // it belong with what follows.
-        const LineSpan& after = spot.lastOfSection;
-        out += text.substr(0, after.next);
-        out += after.EndToAdd(end);
-        out += keyLine;
-        out += end;
-        out += text.substr(after.next);
-    } else {
-        out += text;
-        if (!text.empty()) {
-            const LineSpan& last = spot.lastLine;
-            out += last.EndToAdd(end);
-            if (!Trim(text.substr(last.start, last.textEnd - last.start)).empty()) {
-                out += end;
-            }
-        }
-        out += "[";
-        out += section;
-        out += "]";
-        out += end;
-        out += keyLine;
-        out += end;
-    }
-    return out;
-}
 
 }  // namespace core
 
@@ -644,7 +346,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     if (target == path && !MakeDirectories(dir)) {
         return 0;
     }
-    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dirFd = sys::OpenAt(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) {
         return 0;
     }
@@ -665,7 +367,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
             }
         }
     }
-    close(dirFd);
+    sys::Close(dirFd);
     return result;
 }
 

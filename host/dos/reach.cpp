@@ -9,11 +9,8 @@
 
 #include <fcntl.h>
 #include <linux/fiemap.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
-#include <unistd.h>
 
 #include "host/dos/internal.h"
 #include "host/dos/sys.h"
@@ -89,7 +86,7 @@ bool HasSharedExtent(int fd) {
         map->fm_start = start;
         map->fm_length = FIEMAP_MAX_OFFSET - start;
         map->fm_extent_count = kBatch;
-        if (ioctl(fd, FS_IOC_FIEMAP, map) != 0 || map->fm_mapped_extents == 0) {
+        if (sys::Fiemap(fd, map) != 0 || map->fm_mapped_extents == 0) {
             break;
         }
         bool last = false;
@@ -126,8 +123,8 @@ bool ExamineOverwriteReach(const char* dosPath, OverwriteReach& out) {
     }
     struct stat st;
     struct statfs fs;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fstatfs(fd, &fs) != 0) {
-        close(fd);
+    if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || sys::Fstatfs(fd, &fs) != 0) {
+        sys::Close(fd);
         return false;
     }
     out.fileSystem = static_cast<unsigned long long>(st.st_dev);
@@ -139,7 +136,7 @@ bool ExamineOverwriteReach(const char* dosPath, OverwriteReach& out) {
         out.typeName = type->name;
     }
     out.shared = HasSharedExtent(fd);
-    close(fd);
+    sys::Close(fd);
     return true;
 }
 

@@ -33,6 +33,8 @@ void AddReset(void (*reset)()) {
 namespace testing {
 
 void ResetHost() {
+    // No test's hook sees the reset.
+    SetFsCallHook(nullptr);
     // The windows first: closing them may still call into the rest.
     for (auto reset : Resets()) {
         reset();
@@ -43,7 +45,6 @@ void ResetHost() {
     core::ResetConsole();
     core::ResetDosCalls();
     core::ResetProfiles();
-    SetFsCallHook(nullptr);
     WatchWrites(nullptr);
     PretendFileSystemType("");
     BeforeTreeEntry(nullptr);

@@ -3,11 +3,16 @@
 #include "host/dos/sys.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <utility>
 
 #include <dirent.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -30,6 +35,8 @@ Seam& TheSeam() {
     return seam;
 }
 
+const char* g_lastFailed = "";
+
 // Runs the test's hook, if any. False (errno set) when the call is to fail;
 // `count` is cut when the call is to move fewer bytes.
 bool Before(const char* call, std::size_t* count = nullptr) {
@@ -40,6 +47,7 @@ bool Before(const char* call, std::size_t* count = nullptr) {
     testing::FsCallFault fault = seam.hook(seam.calls++, call);
     if (fault.error != 0) {
         errno = fault.error;
+        g_lastFailed = call;
         return false;
     }
     if (fault.shorten && count != nullptr && *count > 1) {
@@ -48,12 +56,34 @@ bool Before(const char* call, std::size_t* count = nullptr) {
     return true;
 }
 
+// The result of `call`, noted when it failed.
+template <typename R>
+R Noted(const char* call, R result) {
+    if (result < 0) {
+        g_lastFailed = call;
+    }
+    return result;
+}
+
+// Runs `body` (seam included) until the system does not interrupt it.
+template <typename Body>
+auto Uninterrupted(Body body) {
+    for (;;) {
+        auto result = body();
+        if (!(result < 0 && errno == EINTR)) {
+            return result;
+        }
+    }
+}
+
 }  // namespace
 
 namespace sys {
 
+const char* LastFailedCall() { return g_lastFailed; }
+
 int OpenAt(int dirFd, const char* path, int flags, mode_t mode) {
-    return Before("openat") ? openat(dirFd, path, flags, mode) : -1;
+    return Before("openat") ? Noted("openat", openat(dirFd, path, flags, mode)) : -1;
 }
 
 // A failed close has let go of the descriptor all the same, as on Linux.
@@ -64,17 +94,19 @@ int Close(int fd) {
         errno = err;
         return -1;
     }
-    return close(fd);
+    return Noted("close", close(fd));
 }
 
-int Fstat(int fd, struct stat* st) { return Before("fstat") ? fstat(fd, st) : -1; }
+int Dup(int fd) { return Before("dup") ? Noted("dup", fcntl(fd, F_DUPFD_CLOEXEC, 0)) : -1; }
+
+int Fstat(int fd, struct stat* st) { return Before("fstat") ? Noted("fstat", fstat(fd, st)) : -1; }
 
 int FstatAt(int dirFd, const char* path, struct stat* st, int flags) {
-    return Before("fstatat") ? fstatat(dirFd, path, st, flags) : -1;
+    return Before("fstatat") ? Noted("fstatat", fstatat(dirFd, path, st, flags)) : -1;
 }
 
 int FaccessAt(int dirFd, const char* path, int mode, int flags) {
-    return Before("faccessat") ? faccessat(dirFd, path, mode, flags) : -1;
+    return Before("faccessat") ? Noted("faccessat", faccessat(dirFd, path, mode, flags)) : -1;
 }
 
 int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to) {
@@ -82,23 +114,54 @@ int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to) 
         return -1;
     }
 #ifdef SYS_renameat2
-    return static_cast<int>(syscall(SYS_renameat2, fromDir, from, toDir, to, RENAME_NOREPLACE));
+    return Noted("renameat2", static_cast<int>(syscall(SYS_renameat2, fromDir, from, toDir, to,
+                                                       RENAME_NOREPLACE)));
 #else
     errno = ENOSYS;
-    return -1;
+    return Noted("renameat2", -1);
 #endif
 }
 
+int RenameAt(int fromDir, const char* from, int toDir, const char* to) {
+    return Before("renameat") ? Noted("renameat", renameat(fromDir, from, toDir, to)) : -1;
+}
+
 int LinkAt(int fromDir, const char* from, int toDir, const char* to) {
-    return Before("linkat") ? linkat(fromDir, from, toDir, to, 0) : -1;
+    return Before("linkat") ? Noted("linkat", linkat(fromDir, from, toDir, to, 0)) : -1;
 }
 
 int UnlinkAt(int dirFd, const char* path) {
-    return Before("unlinkat") ? unlinkat(dirFd, path, 0) : -1;
+    return Before("unlinkat") ? Noted("unlinkat", unlinkat(dirFd, path, 0)) : -1;
 }
 
 int RemoveDirAt(int dirFd, const char* path) {
-    return Before("unlinkat") ? unlinkat(dirFd, path, AT_REMOVEDIR) : -1;
+    return Before("unlinkat") ? Noted("unlinkat", unlinkat(dirFd, path, AT_REMOVEDIR)) : -1;
+}
+
+int MkdirAt(int dirFd, const char* path, mode_t mode) {
+    return Before("mkdirat") ? Noted("mkdirat", mkdirat(dirFd, path, mode)) : -1;
+}
+
+int ReadLinkAt(int dirFd, const char* path, std::string& target) {
+    if (!Before("readlinkat")) {
+        return -1;
+    }
+    std::string buffer(256, '\0');
+    for (;;) {
+        ssize_t n = readlinkat(dirFd, path, buffer.data(), buffer.size());
+        if (n < 0) {
+            return Noted("readlinkat", -1);
+        }
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            target.assign(buffer.data(), static_cast<std::size_t>(n));
+            return 0;
+        }
+        if (buffer.size() > (std::size_t{1} << 20)) {
+            errno = ENAMETOOLONG;
+            return Noted("readlinkat", -1);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 int ReadNames(int dirFd, std::vector<std::string>& names) {
@@ -107,14 +170,14 @@ int ReadNames(int dirFd, std::vector<std::string>& names) {
     }
     int copy = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) {
-        return -1;
+        return Noted("getdents", -1);
     }
     DIR* stream = fdopendir(copy);
     if (stream == nullptr) {
         int saved = errno;
         close(copy);
         errno = saved;
-        return -1;
+        return Noted("getdents", -1);
     }
     rewinddir(stream);
     errno = 0;
@@ -126,50 +189,108 @@ int ReadNames(int dirFd, std::vector<std::string>& names) {
     int saved = errno;
     closedir(stream);
     errno = saved;
-    return saved == 0 ? 0 : -1;
+    return Noted("getdents", saved == 0 ? 0 : -1);
 }
 
-int Ftruncate(int fd, off_t length) { return Before("ftruncate") ? ftruncate(fd, length) : -1; }
+int MakeTemporary(std::string& pattern) {
+    return Before("openat") ? Noted("openat", mkostemp(pattern.data(), O_CLOEXEC)) : -1;
+}
+
+int Ftruncate(int fd, off_t length) {
+    return Uninterrupted(
+        [&] { return Before("ftruncate") ? Noted("ftruncate", ftruncate(fd, length)) : -1; });
+}
+
+int Fchmod(int fd, mode_t mode) {
+    return Before("fchmod") ? Noted("fchmod", fchmod(fd, mode)) : -1;
+}
 
 off_t Lseek(int fd, off_t offset, int whence) {
-    return Before("lseek") ? lseek(fd, offset, whence) : -1;
+    return Before("lseek") ? Noted("lseek", lseek(fd, offset, whence)) : -1;
 }
 
 ssize_t Read(int fd, void* buffer, std::size_t count) {
-    return Before("read", &count) ? read(fd, buffer, count) : -1;
+    return Uninterrupted([&] {
+        std::size_t n = count;
+        return Before("read", &n) ? Noted("read", read(fd, buffer, n)) : ssize_t{-1};
+    });
 }
 
 ssize_t Write(int fd, const void* buffer, std::size_t count) {
-    return Before("write", &count) ? write(fd, buffer, count) : -1;
+    return Uninterrupted([&] {
+        std::size_t n = count;
+        return Before("write", &n) ? Noted("write", write(fd, buffer, n)) : ssize_t{-1};
+    });
 }
 
 ssize_t Pread(int fd, void* buffer, std::size_t count, off_t offset) {
-    return Before("pread", &count) ? pread(fd, buffer, count, offset) : -1;
+    return Uninterrupted([&] {
+        std::size_t n = count;
+        return Before("pread", &n) ? Noted("pread", pread(fd, buffer, n, offset)) : ssize_t{-1};
+    });
 }
 
 ssize_t Pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
-    return Before("pwrite", &count) ? pwrite(fd, buffer, count, offset) : -1;
+    return Uninterrupted([&] {
+        std::size_t n = count;
+        return Before("pwrite", &n) ? Noted("pwrite", pwrite(fd, buffer, n, offset)) : ssize_t{-1};
+    });
 }
 
-int Fdatasync(int fd) { return Before("fdatasync") ? fdatasync(fd) : -1; }
+int Fdatasync(int fd) {
+    return Uninterrupted(
+        [&] { return Before("fdatasync") ? Noted("fdatasync", fdatasync(fd)) : -1; });
+}
 
-int Fsync(int fd) { return Before("fsync") ? fsync(fd) : -1; }
+int Fsync(int fd) {
+    return Uninterrupted([&] { return Before("fsync") ? Noted("fsync", fsync(fd)) : -1; });
+}
 
 int Futimens(int fd, const struct timespec times[2]) {
-    return Before("futimens") ? futimens(fd, times) : -1;
+    return Before("futimens") ? Noted("futimens", futimens(fd, times)) : -1;
 }
 
-int SetLease(int fd, int type) { return Before("fcntl") ? fcntl(fd, F_SETLEASE, type) : -1; }
+int SetLease(int fd, int type) {
+    return Before("fcntl") ? Noted("fcntl", fcntl(fd, F_SETLEASE, type)) : -1;
+}
 
-int GetLease(int fd) { return Before("fcntl") ? fcntl(fd, F_GETLEASE) : -1; }
+int GetLease(int fd) { return Before("fcntl") ? Noted("fcntl", fcntl(fd, F_GETLEASE)) : -1; }
+
+int TryLock(int fd) { return Before("flock") ? Noted("flock", flock(fd, LOCK_EX | LOCK_NB)) : -1; }
+
+int Unlock(int fd) { return Before("flock") ? Noted("flock", flock(fd, LOCK_UN)) : -1; }
 
 int Statvfs(const char* path, struct statvfs* vfs) {
-    return Before("statvfs") ? statvfs(path, vfs) : -1;
+    return Before("statvfs") ? Noted("statvfs", statvfs(path, vfs)) : -1;
 }
 
-int Fstatvfs(int fd, struct statvfs* vfs) { return Before("fstatvfs") ? fstatvfs(fd, vfs) : -1; }
+int Fstatvfs(int fd, struct statvfs* vfs) {
+    return Before("fstatvfs") ? Noted("fstatvfs", fstatvfs(fd, vfs)) : -1;
+}
 
-int Dup(int fd) { return Before("dup") ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1; }
+int Fstatfs(int fd, struct statfs* fs) {
+    return Before("fstatfs") ? Noted("fstatfs", fstatfs(fd, fs)) : -1;
+}
+
+int Fiemap(int fd, void* map) {
+    return Before("ioctl") ? Noted("ioctl", ioctl(fd, FS_IOC_FIEMAP, map)) : -1;
+}
+
+std::string WorkingDirectory() {
+    if (!Before("getcwd")) {
+        return std::string();
+    }
+    std::string buffer(4096, '\0');
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE || buffer.size() > (std::size_t{1} << 20)) {
+            Noted("getcwd", -1);
+            return std::string();
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(std::strlen(buffer.c_str()));
+    return buffer;
+}
 
 }  // namespace sys
 

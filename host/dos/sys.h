@@ -1,6 +1,8 @@
-// The host's file-system calls, each passing the test seam for faults and
-// races first (testing::SetFsCallHook). Same results and errno as the
-// system calls they stand for.
+// The host's file-system calls: every system call of the host on a path, a
+// directory or an open file goes through here. Each passes the test seam
+// for faults and races first (testing::SetFsCallHook) and has the result
+// and errno of the system call it stands for; the calls that the system may
+// interrupt are tried again here, so that no caller loops on EINTR.
 #pragma once
 
 #include <cstddef>
@@ -11,24 +13,38 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
+#include <sys/vfs.h>
 
 namespace host::sys {
 
+// The name of the last call here that failed ("openat", ...).
+const char* LastFailedCall();
+
 int OpenAt(int dirFd, const char* path, int flags, mode_t mode = 0);
 int Close(int fd);
+int Dup(int fd);
 int Fstat(int fd, struct stat* st);
 int FstatAt(int dirFd, const char* path, struct stat* st, int flags);
 int FaccessAt(int dirFd, const char* path, int mode, int flags);
 // Rename that never replaces an existing entry (RENAME_NOREPLACE).
 int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
+// Rename that replaces the entry at `to`.
+int RenameAt(int fromDir, const char* from, int toDir, const char* to);
 int LinkAt(int fromDir, const char* from, int toDir, const char* to);
 int UnlinkAt(int dirFd, const char* path);
 // unlinkat with AT_REMOVEDIR.
 int RemoveDirAt(int dirFd, const char* path);
+int MkdirAt(int dirFd, const char* path, mode_t mode);
+// The target of the link at `path`, or -1.
+int ReadLinkAt(int dirFd, const char* path, std::string& target);
 // The names in the open directory (without "." and ".."), read from its
 // start through a descriptor of its own. 0, or -1 with errno set.
 int ReadNames(int dirFd, std::vector<std::string>& names);
+// A new file of a free name made from `pattern` (ending in XXXXXX), opened
+// for writing; -1 when none could be made.
+int MakeTemporary(std::string& pattern);
 int Ftruncate(int fd, off_t length);
+int Fchmod(int fd, mode_t mode);
 off_t Lseek(int fd, off_t offset, int whence);
 ssize_t Read(int fd, void* buffer, std::size_t count);
 ssize_t Write(int fd, const void* buffer, std::size_t count);
@@ -40,8 +56,15 @@ int Futimens(int fd, const struct timespec times[2]);
 // F_SETLEASE and F_GETLEASE.
 int SetLease(int fd, int type);
 int GetLease(int fd);
+// flock with LOCK_EX | LOCK_NB, and LOCK_UN.
+int TryLock(int fd);
+int Unlock(int fd);
 int Statvfs(const char* path, struct statvfs* vfs);
 int Fstatvfs(int fd, struct statvfs* vfs);
-int Dup(int fd);
+int Fstatfs(int fd, struct statfs* fs);
+// FS_IOC_FIEMAP on the open file.
+int Fiemap(int fd, void* map);
+// The process's working directory, or "" (errno set).
+std::string WorkingDirectory();
 
 }  // namespace host::sys

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "host/dos/fault.h"
 #include "host/dos/internal.h"
 #include "host/dos/sys.h"
 #include "host/drives.h"
@@ -45,14 +46,6 @@ const char* KindWords(mode_t mode) {
 }
 
 const char kNoDosForm[] = "cannot be named as a DOS path; left untouched";
-
-bool SameEntry(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-std::string Join(const std::string& dir, const std::string& name) {
-    return dir.size() > 0 && dir.back() == '/' ? dir + name : dir + "/" + name;
-}
 
 bool HasDosForm(const std::string& hostPath) {
     char dos[kMaxDosPath + 1];
@@ -86,7 +79,7 @@ public:
                          const std::string& path) {
         struct stat now;
         if (sys::FstatAt(parent, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(now.st_mode) || !SameEntry(now, walked)) {
+            !S_ISDIR(now.st_mode) || !core::SameEntry(now, walked)) {
             visitor_.Left(path, "changed during the walk; not removed");
             return false;
         }
@@ -126,7 +119,7 @@ private:
     }
 
     bool Entry(int dir, const std::string& dirPath, const std::string& name) {
-        const std::string path = Join(dirPath, name);
+        const std::string path = core::JoinHostPath(dirPath, name);
         if (BeforeEntry()) {
             BeforeEntry()(path);
         }
@@ -173,7 +166,7 @@ private:
             return false;
         }
         struct stat entered;
-        if (sys::Fstat(sub, &entered) != 0 || !SameEntry(entered, st)) {
+        if (sys::Fstat(sub, &entered) != 0 || !core::SameEntry(entered, st)) {
             sys::Close(sub);
             visitor_.Left(path, "changed during the walk; left as it is");
             return false;
@@ -186,22 +179,6 @@ private:
     TreeVisitor& visitor_;
     dev_t device_;
 };
-
-// Splits an absolute path into its parent and last name, without trailing
-// slashes.
-void SplitLast(std::string path, std::string& parent, std::string& name) {
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
-    }
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        parent = ".";
-        name = path;
-        return;
-    }
-    parent = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
-}
 
 }  // namespace
 
@@ -226,8 +203,8 @@ bool DosEntryExists(const char* dosPath) {
 bool WipeTree(const std::string& hostPath, TreeVisitor& visitor) {
     std::string parentPath;
     std::string name;
-    SplitLast(hostPath, parentPath, name);
-    std::string path = parentPath == "/" ? "/" + name : Join(parentPath, name);
+    core::SplitHostPath(hostPath, parentPath, name);
+    std::string path = parentPath == "/" ? "/" + name : core::JoinHostPath(parentPath, name);
     if (name.empty() || name == "." || name == "..") {
         visitor.Left(hostPath, "refusing to remove '/', '.' or '..'");
         return false;
@@ -252,7 +229,7 @@ bool WipeTree(const std::string& hostPath, TreeVisitor& visitor) {
     if (S_ISDIR(st.st_mode)) {
         dir = sys::OpenAt(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
-    if (dir < 0 || sys::Fstat(dir, &entered) != 0 || !SameEntry(entered, st)) {
+    if (dir < 0 || sys::Fstat(dir, &entered) != 0 || !core::SameEntry(entered, st)) {
         visitor.Left(path, dir < 0 && S_ISDIR(st.st_mode)
                                ? std::string("cannot be entered: ") + std::strerror(errno)
                                : std::string("not a directory"));

@@ -337,4 +337,74 @@ TEST_F(CompanionTreeTest, ADirectorySwappedAtAnyCallLeadsNowhereElse) {
     }
 }
 
+// A fault (an error, or a read or write that moves less) before any call of a
+// walk: a file whose name is gone was overwritten to its end; a file that is
+// kept (however far its overwrite got) is reported; nothing outside the tree
+// changes.
+TEST_F(CompanionTreeTest, AFaultAtAnyCallOfAWalkLosesNothing) {
+    testsupport::SmallFileSystem space(4 << 20);
+    const std::string root = space.mounted() ? space.path() : files.path();
+    const std::vector<std::pair<std::string, std::size_t>> kFiles = {
+        {"t/a.txt", 700}, {"t/sub/b.txt", 1500}, {"t/sub/c.txt", 0}};
+    // TopSecret: its steps are Secret's and more.
+    const std::vector<std::string> args = {"-q", "-r", "--level", "topsecret", root + "/t"};
+    std::vector<std::string> calls;  // the calls made when nothing happens
+    for (int at = -1; at < static_cast<int>(calls.size()); ++at) {
+        const std::string call = at < 0 ? "" : calls[static_cast<std::size_t>(at)];
+        for (const bool shorten : {false, true}) {
+            // Only reads and writes can move less.
+            if (shorten && (at < 0 || (call.find("read") == std::string::npos &&
+                                       call.find("write") == std::string::npos))) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(shorten ? "shortened" : "EIO") + " before call " +
+                         std::to_string(at) + " (" + call + ")");
+            fs::remove_all(root + "/t");
+            MakeDir(root + "/t/sub");
+            for (const auto& [name, size] : kFiles) {
+                WriteFile(root + "/" + name, std::string(size, 'x'));
+                Watch(name, root + "/" + name);
+            }
+            WriteFile(root + "/outside.txt", "outside");
+            const Result run = WipeHere(args, [&] {
+                host::testing::SetFsCallHook([&](int number, const char* name) {
+                    host::testing::FsCallFault fault;
+                    if (at < 0) {
+                        std::printf("%s\n", name);  // the list goes back to the test
+                    } else if (number == at) {
+                        fault.error = shorten ? 0 : EIO;
+                        fault.shorten = shorten;
+                    }
+                    return fault;
+                });
+                const int status = companion::Run(args);
+                std::fflush(stdout);
+                _exit(status);
+            });
+            if (at < 0) {
+                calls = Lines(run.out);
+                ASSERT_EQ(run.status, 0) << run.err;
+                ASSERT_GT(calls.size(), 20u);
+            }
+            ASSERT_LT(run.status, 2) << run.err;
+            EXPECT_EQ(run.status == 0, run.err.empty()) << run.err;
+            for (const auto& [name, size] : kFiles) {
+                SCOPED_TRACE(name);
+                struct stat st;
+                ASSERT_EQ(fstat(watched_[name], &st), 0);
+                if (st.st_nlink == 0) {
+                    EXPECT_EQ(Remains(name).find('x'), std::string::npos)
+                        << "gone, so overwritten to its end";
+                } else {
+                    EXPECT_EQ(run.status, 1) << "kept, and said so";
+                }
+            }
+            EXPECT_EQ(ReadFile(root + "/outside.txt"), "outside");
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
 }  // namespace

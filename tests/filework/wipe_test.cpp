@@ -646,6 +646,49 @@ TEST_F(Wipe, AnOpenerDuringTheOverwriteKeepsTheFile) {
     EXPECT_EQ(ReadFile(seen), PatternContents(2048, wipetest::kSlotOfSeed1));
 }
 
+// A step that fails tells its own cause, never one left by an earlier call:
+// TopSecret's name probe fails on every free name ("No such file or
+// directory") before the steps that follow it.
+TEST_F(Wipe, AFailureAfterTheNameProbeTellsItsOwnCause) {
+    struct Case {
+        const char* call;
+        int error;
+        WipeStep step;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"ftruncate", EIO, WipeStep::Grow, "Input/output error"},
+        {"pwrite", ENOSPC, WipeStep::Close, "No space left on device"},
+        {"fdatasync", EIO, WipeStep::Close, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ui.boxes.clear();
+        MakeFile("DOCS/LETTER.TXT", OriginalContents(1000));
+        FixClock(wipetest::kDec1994Seed1);
+        bool probed = false;
+        host::testing::SetFsCallHook([&](int, const char* call) {
+            host::testing::FsCallFault fault;
+            if (std::strcmp(call, "renameat2") == 0) {
+                probed = true;  // the probe has found the name free
+            } else if (probed && std::strcmp(call, c.call) == 0) {
+                fault.error = c.error;
+                probed = false;
+            }
+            return fault;
+        });
+        Delete("C:\\DOCS\\LETTER.TXT", TopSecret, 1);
+        host::testing::SetFsCallHook(nullptr);
+        EXPECT_EQ(last.outcome, WipeNotOverwritten);
+        EXPECT_EQ(last.failedStep, c.step);
+        EXPECT_STREQ(last.cause, c.cause);
+        // Kept, under the random name that the rename gave it.
+        EXPECT_STREQ(last.path, "C:\\DOCS\\AAIAIFNE.XGL");
+        EXPECT_TRUE(Exists(OnC("DOCS/AAIAIFNE.XGL")));
+        unlink(OnC("DOCS/AAIAIFNE.XGL").c_str());
+    }
+}
+
 // ---- Results that the wipe relies on ------------------------------------------------
 
 // A length query, a size change or a write-back that fails keeps the file

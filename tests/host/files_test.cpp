@@ -450,7 +450,11 @@ TEST_F(FilesTest, AWriteBackThatFailsFailsItsCall) {
         {"seek out of the window",
          [](FilesTest&, host::HFILE h) {
              bool failed = host::_llseek(h, kMiB, 0) == -1;
+             // The cause is told until the next call, which tells its own.
+             EXPECT_STREQ(host::DosErrorText(), "No space left on device");
              EXPECT_EQ(host::_llseek(h, 0, 1), 2) << "the position stays";
+             EXPECT_STREQ(host::DosErrorText(), "");
+             host::_llseek(h, kMiB, 0);
              return failed;
          },
          "F"},
@@ -495,7 +499,6 @@ TEST_F(FilesTest, AWriteBackThatFailsFailsItsCall) {
         host::HFILE h = Open("C:\\F", host::OF_READWRITE);
         ASSERT_GE(h, 5);
         ASSERT_EQ(host::_lwrite(h, "XY", 2), 2);
-        host::core::RecordRefusal("");
         host::testing::SetFsCallHook([](int, const char* call) {
             host::testing::FsCallFault fault;
             if (std::strcmp(call, "pwrite") == 0) {
@@ -522,6 +525,22 @@ TEST_F(FilesTest, AWriteBackThatFailsFailsItsCall) {
     }
 }
 
+// Each call of the file services tells only its own cause: one that
+// succeeds leaves none, however the call before it ended.
+TEST_F(FilesTest, EachCallTellsItsOwnCause) {
+    WriteFile(OnC("F"), "file");
+    EXPECT_EQ(Open("C:\\NOTHERE", host::OF_READ), host::HFILE_ERROR);
+    EXPECT_STREQ(host::DosErrorText(), "No such file or directory");
+    EXPECT_EQ(host::DosRename("C:\\F", "C:\\G"), 0);
+    EXPECT_STREQ(host::DosErrorText(), "");
+    EXPECT_EQ(host::DosRename("C:\\F", "C:\\H"), -1);
+    EXPECT_STREQ(host::DosErrorText(), "No such file or directory");
+    host::HFILE h = Open("C:\\G", host::OF_READ);
+    ASSERT_GE(h, 5);
+    EXPECT_STREQ(host::DosErrorText(), "");
+    EXPECT_EQ(host::_lclose(h), 0);
+}
+
 // On a disk that fills up, the write that needs room fails where the
 // window goes to the file: a write that leaves the window, or the close.
 TEST_F(FilesTest, AFullDiskFailsTheWriteOrTheClose) {
@@ -536,7 +555,6 @@ TEST_F(FilesTest, AFullDiskFailsTheWriteOrTheClose) {
         WriteFile(small / "F", "");
         host::HFILE h = Open("D:\\F", host::OF_READWRITE);
         ASSERT_GE(h, 5);
-        host::core::RecordRefusal("");
         bool writeFailed = false;
         for (std::size_t done = 0; done < bytes && !writeFailed; done += block.size()) {
             writeFailed = host::_lwrite(h, block.data(), 512) != 512;

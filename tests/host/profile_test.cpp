@@ -261,6 +261,75 @@ TEST_F(ProfileTest, AFailedWriteKeepsTheOldFile) {
     }
 }
 
+// A fault at any call of a save, the settings file a link or not: the save
+// reports success only with the new file in place, and leaves the old file
+// or the new one whole, never a mixture; no spare file is left beside it
+// unless the fault kept it from being removed.
+TEST_F(ProfileTest, AFaultAtAnyCallOfASaveLeavesTheOldFileOrTheNew) {
+    TempDir other;
+    const std::string before = "[Tirvane For Win 3.1]\nSecurityLevel=TopSecret\nA=1\n";
+    const std::string after = "[Tirvane For Win 3.1]\nSecurityLevel=Secret\nA=1\n";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "through a link" : "the file itself");
+        const std::string real = linked ? other / "real.ini" : IniPath();
+        auto arrange = [&] {
+            unlink(IniPath().c_str());
+            unlink((other / "real.ini").c_str());
+            PutIni(before);
+            if (linked) {
+                ASSERT_EQ(rename(IniPath().c_str(), real.c_str()), 0);
+                ASSERT_EQ(symlink(real.c_str(), IniPath().c_str()), 0);
+            }
+        };
+        std::vector<std::string> calls;
+        arrange();
+        host::testing::SetFsCallHook([&](int, const char* call) {
+            calls.push_back(call);
+            return host::testing::FsCallFault{};
+        });
+        ASSERT_EQ(host::WritePrivateProfileString(kSection, "SecurityLevel", "Secret", kIni), 1);
+        host::testing::SetFsCallHook(nullptr);
+        ASSERT_EQ(ReadFile(real), after);
+        ASSERT_GT(calls.size(), 8u);
+        for (std::size_t at = 0; at < calls.size(); ++at) {
+            for (const int error : {EIO, ENOSPC}) {
+                SCOPED_TRACE("fault " + std::to_string(error) + " at call " + std::to_string(at) +
+                             " (" + calls[at] + ")");
+                arrange();
+                host::testing::SetFsCallHook([&](int number, const char*) {
+                    host::testing::FsCallFault fault;
+                    if (number == static_cast<int>(at)) {
+                        fault.error = error;
+                    }
+                    return fault;
+                });
+                const int saved =
+                    host::WritePrivateProfileString(kSection, "SecurityLevel", "Secret", kIni);
+                host::testing::SetFsCallHook(nullptr);
+                // A fault once the new file is in place (its directory not
+                // brought to the disk) fails the save all the same.
+                const std::string now = ReadFile(real);
+                if (saved == 1) {
+                    EXPECT_EQ(now, after);
+                } else if (now != after) {
+                    EXPECT_EQ(now, before);
+                }
+                if (linked) {
+                    EXPECT_EQ(LinkText(IniPath()), real);
+                }
+                const std::vector<std::string> expected =
+                    linked ? std::vector<std::string>{"real.ini"}
+                           : std::vector<std::string>{"tirvane.ini"};
+                const std::vector<std::string> beside =
+                    EntriesOf(linked ? other.path() : config / "tirvane");
+                if (calls[at] != std::string("unlinkat")) {
+                    EXPECT_EQ(beside, expected);
+                }
+            }
+        }
+    }
+}
+
 // A settings file kept as a symbolic link (as dotfile managers keep it) stays
 // a link: a save replaces the file that the link leads to, in its directory.
 TEST_F(ProfileTest, ASaveWritesThroughALinkedFile) {

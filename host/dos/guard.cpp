@@ -1,0 +1,249 @@
+// The guarded open and delete of regular files.
+
+#include "host/dos/guard.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/dos/handles.h"
+#include "host/dos/hold.h"
+#include "host/dos/sys.h"
+
+namespace host::core {
+namespace {
+
+bool WantsWrite(const OpenRequest& request) { return request.accessFlags != O_RDONLY; }
+
+// Lease breaks are told by a signal (SIGIO) whose default ends the process;
+// whether a lease was broken is asked at the close instead.
+void QuietLeaseBreaks() {
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    struct sigaction old {};
+    if (sigaction(SIGIO, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 &&
+        old.sa_handler == SIG_DFL) {
+        struct sigaction quiet {};
+        quiet.sa_handler = SIG_IGN;
+        sigemptyset(&quiet.sa_mask);
+        sigaction(SIGIO, &quiet, nullptr);
+    }
+}
+
+}  // namespace
+
+const char* KindRefusal(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "is a directory";
+    }
+    if (S_ISLNK(mode)) {
+        return "is a symbolic link";
+    }
+    return kNotRegular;
+}
+
+int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fault, bool& leased) {
+    leased = false;
+    if (path.asDirectory) {
+        fault = SystemFault(ENOTDIR, "openat");  // "F.TXT\": only a directory's name ends so
+        return -1;
+    }
+    if (path.name.empty()) {
+        fault = SystemFault(EISDIR, "openat");
+        return -1;
+    }
+    int flags = request.accessFlags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    if (request.append) {
+        flags |= O_APPEND;
+    }
+
+    // Where to look: in the directory that a check pins now, in the held
+    // directory, or by the path.
+    Place place;
+    struct stat dir {};
+    bool haveDir = false;
+    int pinned = -1;
+    if (request.startsHold) {
+        ReleaseHold();
+        pinned = sys::OpenAt(path.rootFd, path.systemDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (pinned < 0) {
+            fault = LastSystemFault();
+            return -1;
+        }
+        if (sys::Fstat(pinned, &dir) != 0) {
+            fault = LastSystemFault();
+            sys::Close(pinned);
+            return -1;
+        }
+        haveDir = true;
+        place = Place{pinned, path.name.c_str(), false, true};
+    } else if (!Locate(path, WantsWrite(request), place, &dir, &haveDir, fault)) {
+        return -1;
+    }
+    auto fail = [&](const Fault& cause) {
+        fault = cause;
+        if (pinned >= 0) {
+            sys::Close(pinned);
+        }
+        return -1;
+    };
+    auto changed = [&]() {
+        if (place.heldFile) {
+            BreakHold();
+        }
+        return fail(Refusal(kChangedDuringWipe));
+    };
+
+    struct stat before;
+    if (sys::FstatAt(place.dirFd, place.name, &before, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT || !request.create || place.heldFile) {
+            return fail(LastSystemFault());
+        }
+        int fd = sys::OpenAt(place.dirFd, place.name, flags | O_CREAT | O_EXCL, 0666);
+        if (fd < 0) {
+            return fail(LastSystemFault());
+        }
+        struct stat made;
+        if (sys::Fstat(fd, &made) != 0 || !S_ISREG(made.st_mode)) {
+            sys::Close(fd);
+            return fail(Refusal(kNotRegular));
+        }
+        if (pinned >= 0) {
+            sys::Close(pinned);
+        }
+        return fd;
+    }
+    if (!S_ISREG(before.st_mode)) {
+        if (place.heldFile) {
+            return changed();
+        }
+        return fail(Refusal(KindRefusal(before.st_mode)));
+    }
+    if (place.heldFile && !IsHeldFile(before)) {
+        return changed();
+    }
+    // Read-only as DOS sees it: no write permission bit at all. Root would
+    // be let through by the system, DOS would not.
+    if (WantsWrite(request) && (before.st_mode & 0222) == 0) {
+        return fail(Refusal("read-only"));
+    }
+    // Another name would keep what is written here, or lose its own copy.
+    if (request.exclusive && before.st_nlink > 1) {
+        return fail(Refusal("has other links", kErrSharing));
+    }
+    // May this user delete the entry from its directory? Write and search
+    // permission on the directory, and in a sticky directory ownership of the
+    // file or of the directory.
+    if (request.deletable) {
+        if (!haveDir && sys::FstatAt(path.rootFd, path.systemDir.c_str(), &dir, 0) != 0) {
+            return fail(LastSystemFault());
+        }
+        bool inDir = place.inDirectory;
+        if (sys::FaccessAt(inDir ? place.dirFd : path.rootFd, inDir ? "." : path.systemDir.c_str(),
+                           W_OK | X_OK, AT_EACCESS) != 0) {
+            return fail(LastSystemFault());
+        }
+        if ((dir.st_mode & S_ISVTX) != 0) {
+            uid_t me = geteuid();
+            if (me != 0 && me != before.st_uid && me != dir.st_uid) {
+                return fail(SystemFault(EACCES, "faccessat"));
+            }
+        }
+    }
+    // Non-blocking, so that an entry swapped for a FIFO meanwhile cannot hang
+    // the open; the fstat below refuses it. On a regular file the flag
+    // changes nothing.
+    int fd = sys::OpenAt(place.dirFd, place.name, flags | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ELOOP) {
+            return place.heldFile ? changed() : fail(Refusal(kNotRegular));
+        }
+        if (errno == EWOULDBLOCK) {  // another process holds a lease on it
+            return fail(Refusal(kInUse, kErrSharing));
+        }
+        return fail(LastSystemFault());
+    }
+    struct stat after;
+    if (sys::Fstat(fd, &after) != 0) {
+        Fault cause = LastSystemFault();
+        sys::Close(fd);
+        return fail(cause);
+    }
+    if (!S_ISREG(after.st_mode) || !SameEntry(after, before.st_dev, before.st_ino) ||
+        (WantsWrite(request) && (after.st_mode & 0222) == 0) ||
+        (request.exclusive && after.st_nlink > 1)) {
+        sys::Close(fd);
+        if (!place.heldFile) {
+            return fail(Refusal("changed while being opened"));
+        }
+        return changed();
+    }
+    // No other process may have it open while it is overwritten: a write
+    // lease is granted only then, and keeps off new openers until the close.
+    // Where leases are not to be had (the file system, or a file of another
+    // owner) the open goes on without.
+    if (request.exclusive) {
+        QuietLeaseBreaks();
+        if (sys::SetLease(fd, F_WRLCK) == 0) {
+            leased = true;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            sys::Close(fd);
+            return fail(Refusal(kInUse, kErrSharing));
+        }
+    }
+    if (request.truncate && sys::Ftruncate(fd, 0) != 0) {
+        Fault cause = LastSystemFault();
+        sys::Close(fd);
+        return fail(cause);
+    }
+    if (request.startsHold) {
+        StartHold(pinned, dir, after, path.dosDir, path.name);
+    }
+    return fd;
+}
+
+Fault DeleteRegular(const ResolvedPath& path) {
+    if (path.asDirectory) {
+        return SystemFault(ENOTDIR, "unlinkat");
+    }
+    if (path.name.empty()) {
+        return SystemFault(EISDIR, "unlinkat");
+    }
+    Place place;
+    Fault fault;
+    if (!Locate(path, true, place, nullptr, nullptr, fault)) {
+        return fault;
+    }
+    struct stat st;
+    if (sys::FstatAt(place.dirFd, place.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return LastSystemFault();
+    }
+    if (place.heldFile && !IsHeldFile(st)) {
+        BreakHold();
+        return Refusal(kChangedDuringWipe);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Refusal(KindRefusal(st.st_mode));
+    }
+    // What a handle still holds for the file goes there first; a file whose
+    // last writes cannot be made stays.
+    if (Fault written = WriteBackFile(st.st_dev, st.st_ino)) {
+        written.dosCode = kErrAccessDenied;
+        return written;
+    }
+    if (sys::UnlinkAt(place.dirFd, place.name) != 0) {
+        return LastSystemFault();
+    }
+    if (place.heldFile) {
+        ReleaseHold();
+    }
+    return Fault{};
+}
+
+}  // namespace host::core

@@ -1,0 +1,34 @@
+// The guarded open and delete: only regular files are ever opened or
+// deleted. An entry is looked at without following links, opened without
+// following links, and the opened file must be the very entry looked at.
+#pragma once
+
+#include "host/dos/fault.h"
+#include "host/dos/internal.h"
+
+namespace host::core {
+
+// What OpenRegular is asked for.
+struct OpenRequest {
+    int accessFlags = 0;     // O_RDONLY, O_WRONLY or O_RDWR
+    bool deletable = false;  // the directory must let us delete it
+    bool create = false;     // make it when missing
+    bool truncate = false;   // cut to length 0 once opened
+    bool append = false;
+    bool exclusive = false;   // no other name, no other opener (a write lease)
+    bool startsHold = false;  // a check: hold on to the file and its directory
+};
+
+// Opens the regular file at `path` as asked: a descriptor, or -1 with the
+// fault. `leased` tells whether a write lease was taken on it.
+int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fault, bool& leased);
+
+// Deletes the regular file at `path`; in the held directory only the file
+// that is there, and the held file only when it is still the one found.
+// Whatever a handle holds written for the file goes to it first.
+Fault DeleteRegular(const ResolvedPath& path);
+
+// The host's words for an entry that is not a regular file.
+const char* KindRefusal(mode_t mode);
+
+}  // namespace host::core

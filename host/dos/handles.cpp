@@ -1,0 +1,520 @@
+// The handle table, the windows, and the _l calls on handles.
+
+#include "host/dos/handles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/dos/internal.h"
+#include "host/dos/sys.h"
+#include "host/kernel.h"
+#include "host/testing.h"
+
+namespace host {
+namespace core {
+namespace {
+
+constexpr int kFirstHandle = 5;
+constexpr int kLastHandle = 1024;
+constexpr std::size_t kWindowAlignment = 4096;
+
+std::vector<OpenHandle>& Handles() {
+    static std::vector<OpenHandle> handles(kLastHandle - kFirstHandle + 1);
+    return handles;
+}
+
+int g_openCount = 0;
+int g_dirtyWindows = 0;         // handles whose window holds unwritten bytes
+char* g_spareWindow = nullptr;  // the window of a closed handle, for the next
+
+int g_commits = 0;
+int g_writesLeft = -1;  // -1: writes never fail
+
+// Whether the handle's file is the entry with this device and inode.
+bool IsFile(OpenHandle& h, dev_t dev, ino_t ino) {
+    if (!h.identified) {
+        struct stat st;
+        if (sys::Fstat(h.fd, &st) != 0) {
+            return false;
+        }
+        h.dev = st.st_dev;
+        h.ino = st.st_ino;
+        h.identified = true;
+    }
+    return h.dev == dev && h.ino == ino;
+}
+
+bool Dirty(const Window& w) { return w.dirtyTo > w.dirtyFrom; }
+
+void MarkClean(Window& w) {
+    if (Dirty(w)) {
+        --g_dirtyWindows;
+    }
+    w.dirtyFrom = 0;
+    w.dirtyTo = 0;
+}
+
+void ReleaseWindow(OpenHandle& h) {
+    MarkClean(h.window);
+    Forget(h);
+    if (h.window.bytes != nullptr) {
+        if (g_spareWindow == nullptr) {
+            g_spareWindow = h.window.bytes;
+        } else {
+            ::operator delete(h.window.bytes, std::align_val_t(kWindowAlignment));
+        }
+        h.window.bytes = nullptr;
+    }
+}
+
+// Fills the (clean) window with the stretch of the file around `at`, in one
+// read. A fault when nothing could be read.
+Fault Load(OpenHandle& h, FILEPOS at) {
+    Window& w = h.window;
+    Forget(h);
+    if (w.bytes == nullptr) {
+        if (g_spareWindow != nullptr) {
+            w.bytes = g_spareWindow;
+            g_spareWindow = nullptr;
+        } else {
+            w.bytes = static_cast<char*>(
+                ::operator new(kWindowSize, std::align_val_t(kWindowAlignment), std::nothrow));
+            if (w.bytes == nullptr) {
+                return SystemFault(ENOMEM, "read");
+            }
+        }
+    }
+    w.start = at - at % static_cast<FILEPOS>(kWindowSize);
+    std::size_t done = 0;
+    while (done < kWindowSize) {
+        ssize_t n = sys::Pread(h.fd, w.bytes + done, kWindowSize - done,
+                               w.start + static_cast<FILEPOS>(done));
+        if (n < 0) {
+            if (done == 0) {
+                return LastSystemFault();
+            }
+            w.endFault = LastSystemFault();
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    w.length = done;
+    w.loaded = true;
+    return Fault{};
+}
+
+bool Inside(const Window& w, FILEPOS at) {
+    return w.loaded && at >= w.start && at - w.start < static_cast<FILEPOS>(kWindowSize);
+}
+
+// Makes the window hold the stretch around the position: the old one is
+// written back and the new one read.
+Fault Reach(OpenHandle& h) {
+    if (Inside(h.window, h.position)) {
+        return Fault{};
+    }
+    if (Fault fault = WriteBack(h)) {
+        return fault;
+    }
+    return Load(h, h.position);
+}
+
+// From now on the handle goes straight to the system, at its position.
+Fault GoStraight(OpenHandle& h) {
+    if (!h.cached) {
+        return Fault{};
+    }
+    if (Fault fault = WriteBack(h)) {
+        return fault;
+    }
+    if (sys::Lseek(h.fd, h.position, SEEK_SET) < 0) {
+        return LastSystemFault();
+    }
+    ReleaseWindow(h);
+    h.cached = false;
+    return Fault{};
+}
+
+void Unregister(OpenHandle& h) {
+    ReleaseWindow(h);
+    h.open = false;
+    h.fd = -1;
+    --g_openCount;
+}
+
+// Brings the file's data to the device.
+Fault Commit(int fd) {
+    if (sys::Fdatasync(fd) == 0) {
+        return Fault{};
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return LastSystemFault();
+    }
+    return sys::Fsync(fd) == 0 ? Fault{} : LastSystemFault();
+}
+
+int ReadStraight(OpenHandle& h, char* out, std::size_t want, Fault& fault) {
+    std::size_t done = 0;
+    while (done < want) {
+        ssize_t n = sys::Read(h.fd, out + done, want - done);
+        if (n < 0) {
+            // A short count means the end of the file; a failure is none.
+            fault = LastSystemFault();
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<int>(done);
+}
+
+int ReadThroughWindow(OpenHandle& h, char* out, std::size_t want, Fault& fault) {
+    Window& w = h.window;
+    std::size_t done = 0;
+    while (done < want) {
+        if ((fault = Reach(h))) {
+            return -1;
+        }
+        std::size_t at = static_cast<std::size_t>(h.position - w.start);
+        if (at >= w.length) {
+            if (w.endFault) {
+                fault = w.endFault;
+                return -1;  // a short count would say the file ends here
+            }
+            break;
+        }
+        std::size_t n = std::min(want - done, w.length - at);
+        std::memcpy(out + done, w.bytes + at, n);
+        done += n;
+        h.position += static_cast<FILEPOS>(n);
+    }
+    return static_cast<int>(done);
+}
+
+int WriteStraight(OpenHandle& h, const char* in, std::size_t want, Fault& fault) {
+    std::size_t done = 0;
+    while (done < want) {
+        ssize_t n = sys::Write(h.fd, in + done, want - done);
+        if (n < 0) {
+            fault = LastSystemFault();
+            return done > 0 ? static_cast<int>(done) : -1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<int>(done);
+}
+
+int WriteThroughWindow(OpenHandle& h, const char* in, std::size_t want, Fault& fault) {
+    Window& w = h.window;
+    std::size_t done = 0;
+    while (done < want) {
+        if ((fault = Reach(h))) {
+            return done > 0 ? static_cast<int>(done) : -1;
+        }
+        std::size_t at = static_cast<std::size_t>(h.position - w.start);
+        std::size_t n = std::min(want - done, kWindowSize - at);
+        if (w.endFault && at + n > w.length) {
+            // Behind what could be read nothing is known: those bytes go
+            // straight to the file.
+            if ((fault = WriteBack(h))) {
+                return done > 0 ? static_cast<int>(done) : -1;
+            }
+            Forget(h);
+            ssize_t put = sys::Pwrite(h.fd, in + done, n, h.position);
+            if (put < 0) {
+                fault = LastSystemFault();
+                return done > 0 ? static_cast<int>(done) : -1;
+            }
+            done += static_cast<std::size_t>(put);
+            h.position += put;
+            continue;
+        }
+        std::size_t from = at;
+        if (at > w.length) {
+            // Written behind the end: what lies between reads as zeros.
+            std::memset(w.bytes + w.length, 0, at - w.length);
+            from = w.length;
+        }
+        std::memcpy(w.bytes + at, in + done, n);
+        if (!Dirty(w)) {
+            ++g_dirtyWindows;
+            w.dirtyFrom = from;
+            w.dirtyTo = at + n;
+        } else {
+            w.dirtyFrom = std::min(w.dirtyFrom, from);
+            w.dirtyTo = std::max(w.dirtyTo, at + n);
+        }
+        w.length = std::max(w.length, at + n);
+        done += n;
+        h.position += static_cast<FILEPOS>(n);
+    }
+    return static_cast<int>(done);
+}
+
+}  // namespace
+
+OpenHandle* FindHandle(HFILE file) {
+    if (file < kFirstHandle || file > kLastHandle) {
+        return nullptr;
+    }
+    OpenHandle& h = Handles()[static_cast<std::size_t>(file - kFirstHandle)];
+    return h.open ? &h : nullptr;
+}
+
+HFILE RegisterHandle(int fd, bool changed, bool leased, bool cached) {
+    std::vector<OpenHandle>& handles = Handles();
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        if (!handles[i].open) {
+            OpenHandle& h = handles[i];
+            h = OpenHandle{};
+            h.open = true;
+            h.fd = fd;
+            h.changed = changed;
+            h.leased = leased;
+            h.cached = cached;
+            ++g_openCount;
+            return kFirstHandle + static_cast<HFILE>(i);
+        }
+    }
+    return HFILE_ERROR;
+}
+
+// Writes what the window holds unwritten to the file, in one write (more
+// only when the system takes less). What was not written stays unwritten.
+Fault WriteBack(OpenHandle& h) {
+    Window& w = h.window;
+    while (Dirty(w)) {
+        ssize_t n = sys::Pwrite(h.fd, w.bytes + w.dirtyFrom, w.dirtyTo - w.dirtyFrom,
+                                w.start + static_cast<FILEPOS>(w.dirtyFrom));
+        if (n <= 0) {
+            return n < 0 ? LastSystemFault() : SystemFault(ENOSPC, "pwrite");
+        }
+        w.dirtyFrom += static_cast<std::size_t>(n);
+        if (!Dirty(w)) {
+            MarkClean(w);
+        }
+    }
+    return Fault{};
+}
+
+void Forget(OpenHandle& h) {
+    h.window.loaded = false;
+    h.window.length = 0;
+    h.window.endFault = Fault{};
+}
+
+Fault Settle(OpenHandle& h) { return h.cached ? WriteBack(h) : Fault{}; }
+
+FILEPOS Length(OpenHandle& h, Fault& fault) {
+    struct stat st;
+    if (sys::Fstat(h.fd, &st) != 0) {
+        fault = LastSystemFault();
+        return -1;
+    }
+    FILEPOS length = st.st_size;
+    const Window& w = h.window;
+    if (h.cached && w.loaded && w.length > 0) {
+        length = std::max(length, w.start + static_cast<FILEPOS>(w.length));
+    }
+    return length;
+}
+
+Fault ShareWithOpenHandles(int fd, bool look, bool& shared) {
+    shared = false;
+    if (g_openCount == 0) {
+        return Fault{};
+    }
+    struct stat st;
+    if (sys::Fstat(fd, &st) != 0) {
+        return Fault{};  // the open itself found the file; nothing to share
+    }
+    for (OpenHandle& h : Handles()) {
+        if (h.open && IsFile(h, st.st_dev, st.st_ino)) {
+            if (Fault fault = look ? Settle(h) : GoStraight(h)) {
+                return fault;
+            }
+            shared = true;
+        }
+    }
+    return Fault{};
+}
+
+Fault WriteBackFile(dev_t dev, ino_t ino) {
+    if (g_dirtyWindows == 0) {
+        return Fault{};
+    }
+    for (OpenHandle& h : Handles()) {
+        if (h.open && Dirty(h.window) && IsFile(h, dev, ino)) {
+            if (Fault fault = WriteBack(h)) {
+                return fault;
+            }
+        }
+    }
+    return Fault{};
+}
+
+void CloseAllHandles() {
+    for (OpenHandle& h : Handles()) {
+        if (h.open) {
+            sys::Close(h.fd);
+            Unregister(h);
+        }
+    }
+    g_commits = 0;
+    g_writesLeft = -1;
+}
+
+}  // namespace core
+
+using core::Fault;
+
+int _lread(HFILE file, void* buffer, UINT count) {
+    core::ClearFault();
+    core::OpenHandle* h = core::FindHandle(file);
+    if (h == nullptr || (buffer == nullptr && count != 0)) {
+        core::SetFault(core::SystemFault(EBADF, "read"));
+        return -1;
+    }
+    std::size_t want = count > static_cast<UINT>(INT_MAX) ? INT_MAX : count;
+    char* out = static_cast<char*>(buffer);
+    Fault fault;
+    int done = h->cached ? core::ReadThroughWindow(*h, out, want, fault)
+                         : core::ReadStraight(*h, out, want, fault);
+    core::SetFault(fault);
+    return done;
+}
+
+int _lwrite(HFILE file, const void* buffer, UINT count) {
+    core::ClearFault();
+    core::OpenHandle* h = core::FindHandle(file);
+    if (h == nullptr) {
+        core::SetFault(core::SystemFault(EBADF, "write"));
+        return -1;
+    }
+    if (core::g_writesLeft == 0) {
+        core::SetFault(core::SystemFault(EIO, "write"));
+        return -1;
+    }
+    if (count == 0) {
+        if (core::g_writesLeft > 0) {
+            --core::g_writesLeft;
+        }
+        return 0;
+    }
+    if (buffer == nullptr) {
+        core::SetFault(core::SystemFault(EFAULT, "write"));
+        return -1;
+    }
+    std::size_t want = count > static_cast<UINT>(INT_MAX) ? INT_MAX : count;
+    const char* in = static_cast<const char*>(buffer);
+    h->changed = true;
+    Fault fault;
+    int done = h->cached ? core::WriteThroughWindow(*h, in, want, fault)
+                         : core::WriteStraight(*h, in, want, fault);
+    core::SetFault(fault);
+    if (done == static_cast<int>(want)) {
+        if (core::g_writesLeft > 0) {
+            --core::g_writesLeft;
+        }
+        core::NoteWrite(file);
+    }
+    return done;
+}
+
+FILEPOS _llseek(HFILE file, FILEPOS offset, int origin) {
+    core::ClearFault();
+    core::OpenHandle* h = core::FindHandle(file);
+    if (h == nullptr || origin < 0 || origin > 2) {
+        core::SetFault(core::SystemFault(h == nullptr ? EBADF : EINVAL, "lseek"));
+        return -1;
+    }
+    if (!h->cached) {
+        const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+        off_t at = sys::Lseek(h->fd, offset, whence[origin]);
+        if (at < 0) {
+            core::SetFault(core::LastSystemFault());
+            return -1;
+        }
+        return static_cast<FILEPOS>(at);
+    }
+    Fault fault;
+    FILEPOS base = 0;
+    if (origin == 1) {
+        base = h->position;
+    } else if (origin == 2) {
+        base = core::Length(*h, fault);
+        if (base < 0) {
+            core::SetFault(fault);
+            return -1;
+        }
+    }
+    FILEPOS at = 0;
+    const bool overflow = __builtin_add_overflow(base, offset, &at);
+    if (overflow || at < 0) {
+        core::SetFault(core::SystemFault(overflow ? EOVERFLOW : EINVAL, "lseek"));
+        return -1;
+    }
+    // Leaving the window takes what was written in it to the file.
+    if (!core::Inside(h->window, at) && (fault = core::WriteBack(*h))) {
+        core::SetFault(fault);
+        return -1;
+    }
+    h->position = at;
+    return at;
+}
+
+HFILE _lclose(HFILE file) {
+    core::ClearFault();
+    core::OpenHandle* found = core::FindHandle(file);
+    if (found == nullptr) {
+        core::SetFault(core::SystemFault(EBADF, "close"));
+        return HFILE_ERROR;
+    }
+    core::OpenHandle& h = *found;
+    Fault fault = core::WriteBack(h);
+    // A lease that is no longer whole: another process opened the file
+    // meanwhile (and waits for this close), so it may have seen or written
+    // part of it.
+    if (h.leased && sys::GetLease(h.fd) != F_WRLCK) {
+        fault = core::Refusal(core::kInUse, core::kErrSharing);
+    }
+    int fd = h.fd;
+    bool changed = h.changed;
+    core::Unregister(h);
+    if (changed) {
+        if (Fault committed = core::Commit(fd)) {
+            fault = committed;
+        } else {
+            ++core::g_commits;
+        }
+    }
+    if (sys::Close(fd) != 0 && errno != EINTR) {
+        fault = core::LastSystemFault();
+    }
+    core::SetFault(fault);
+    return fault ? HFILE_ERROR : 0;
+}
+
+namespace testing {
+
+void FailWritesAfter(int okWrites) { core::g_writesLeft = okWrites < 0 ? -1 : okWrites; }
+
+int OpenHandles() { return core::g_openCount; }
+
+int Commits() { return core::g_commits; }
+
+}  // namespace testing
+}  // namespace host

@@ -1,0 +1,74 @@
+// The table of open file handles. As a disk cache did under MS-DOS, each
+// handle keeps a window of its file in memory: reads fill it with one large
+// read and are served from it, seeks inside it only move a number, and
+// writes land in it. What was written goes to the file in one write when
+// the position leaves the window, before anything that looks at or changes
+// the file on the disk, and at the close; a write-back that fails makes the
+// call that needed it fail. A file open through two handles at once is read
+// and written straight through both.
+#pragma once
+
+#include <cstddef>
+
+#include <sys/types.h>
+
+#include "host/dos/fault.h"
+#include "host/types.h"
+
+namespace host::core {
+
+// The window: a stretch of the file at a multiple of its size.
+inline constexpr std::size_t kWindowSize = std::size_t{1} << 20;
+
+struct Window {
+    char* bytes = nullptr;      // kWindowSize bytes, or none yet
+    bool loaded = false;        // holds the stretch at `start`
+    FILEPOS start = 0;          // the file offset of bytes[0]
+    std::size_t length = 0;     // bytes that stand for the file from `start`;
+                                // fewer than kWindowSize only where the file ends
+    Fault endFault;             // the read that filled it failed at `length`
+    std::size_t dirtyFrom = 0;  // [dirtyFrom, dirtyTo): written, not yet
+    std::size_t dirtyTo = 0;    // on the disk
+};
+
+struct OpenHandle {
+    bool open = false;
+    int fd = -1;
+    bool changed = false;  // written to, or its size changed
+    bool leased = false;   // holds a write lease: no other opener until the close
+    // Through the window, with the position kept here; otherwise straight
+    // to the system, which keeps the position (write-only and appending
+    // handles, and a file open twice).
+    bool cached = false;
+    FILEPOS position = 0;
+    Window window;
+    bool identified = false;  // dev and ino are known
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+// The open handle, or nullptr.
+OpenHandle* FindHandle(HFILE file);
+// Enters an open descriptor in the table: its handle, or HFILE_ERROR when
+// the table is full.
+HFILE RegisterHandle(int fd, bool changed, bool leased, bool cached);
+// Writes the window's unwritten bytes to the file.
+Fault WriteBack(OpenHandle& h);
+// Forgets what the window holds (written back first).
+void Forget(OpenHandle& h);
+// A handle that must see the disk: its window written back.
+Fault Settle(OpenHandle& h);
+// The file's length as the handle sees it, or -1 with the fault.
+FILEPOS Length(OpenHandle& h, Fault& fault);
+// Before the file at `fd` is opened once more: every handle already open on
+// it writes back its window, and unless the new handle is only a look, they
+// all go straight to the system from now on, so that each sees what the
+// others write. `shared` tells whether any was open.
+Fault ShareWithOpenHandles(int fd, bool look, bool& shared);
+// Before a file is renamed or deleted: whatever a handle holds written for
+// the file with this device and inode goes to it.
+Fault WriteBackFile(dev_t dev, ino_t ino);
+// Closes every handle, for the tests' reset.
+void CloseAllHandles();
+
+}  // namespace host::core

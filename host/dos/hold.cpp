@@ -1,0 +1,108 @@
+// The held file and its directory.
+
+#include "host/dos/hold.h"
+
+#include <sys/stat.h>
+
+#include "host/ascii.h"
+#include "host/dos/sys.h"
+
+namespace host::core {
+namespace {
+
+struct Hold {
+    bool active = false;
+    bool broken = false;  // a step found another directory or file: all steps stop
+    int dirFd = -1;       // the directory, opened by the check (O_PATH)
+    dev_t dirDev = 0;
+    ino_t dirIno = 0;
+    dev_t fileDev = 0;
+    ino_t fileIno = 0;
+    std::string dosDir;  // as the drive layer spells it ("C:\DOCS")
+    std::string name;    // the file's name in it, now
+};
+
+Hold& TheHold() {
+    static Hold hold;
+    return hold;
+}
+
+}  // namespace
+
+bool Locate(const ResolvedPath& path, bool changes, Place& place, struct stat* dirStat,
+            bool* haveDirStat, Fault& fault) {
+    Hold& hold = TheHold();
+    if (haveDirStat != nullptr) {
+        *haveDirStat = false;
+    }
+    if (!hold.active || path.dosDir != hold.dosDir) {
+        place = Place{path.rootFd, path.systemPath.c_str(), false, false};
+        return true;
+    }
+    if (hold.broken) {
+        fault = Refusal(kChangedDuringWipe);
+        return false;
+    }
+    if (changes) {
+        // The path may pass through links, as long as it still leads to the
+        // directory that the check found.
+        struct stat st;
+        if (sys::FstatAt(path.rootFd, path.systemDir.c_str(), &st, 0) != 0) {
+            fault = LastSystemFault();
+            return false;
+        }
+        if (!SameEntry(st, hold.dirDev, hold.dirIno)) {
+            hold.broken = true;
+            fault = Refusal(kChangedDuringWipe);
+            return false;
+        }
+        if (dirStat != nullptr) {
+            *dirStat = st;
+        }
+        if (haveDirStat != nullptr) {
+            *haveDirStat = true;
+        }
+    }
+    place = Place{hold.dirFd, path.name.c_str(), path.name == hold.name, true};
+    return true;
+}
+
+void StartHold(int dirFd, const struct stat& dir, const struct stat& file,
+               const std::string& dosDir, const std::string& name) {
+    ReleaseHold();
+    Hold& hold = TheHold();
+    hold.active = true;
+    hold.dirFd = dirFd;
+    hold.dirDev = dir.st_dev;
+    hold.dirIno = dir.st_ino;
+    hold.fileDev = file.st_dev;
+    hold.fileIno = file.st_ino;
+    hold.dosDir = dosDir;
+    hold.name = name;
+}
+
+bool IsHeldFile(const struct stat& st) {
+    const Hold& hold = TheHold();
+    return hold.active && SameEntry(st, hold.fileDev, hold.fileIno);
+}
+
+void HeldFileRenamed(const std::string& name) { TheHold().name = name; }
+
+void BreakHold() { TheHold().broken = true; }
+
+void ReleaseHold() {
+    Hold& hold = TheHold();
+    if (hold.dirFd >= 0) {
+        sys::Close(hold.dirFd);
+    }
+    hold = Hold{};
+}
+
+void DriveChanged(char letter) {
+    const Hold& hold = TheHold();
+    if (hold.active && !hold.dosDir.empty() && AsciiUpper(hold.dosDir[0]) == AsciiUpper(letter)) {
+        ReleaseHold();
+    }
+}
+
+}  // namespace host::core

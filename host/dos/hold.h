@@ -1,0 +1,49 @@
+// The held file: what the last check for writing found (OpenFile with
+// OF_EXIST and write access), so that every later step of a wipe acts on
+// that same directory and file, or stops. The check opens the file's
+// directory and keeps it open; later calls in that DOS directory act in it,
+// by the file's name there, and a step that finds another file under the
+// held name, or another directory under the held path, breaks the hold:
+// every step after it stops.
+#pragma once
+
+#include <string>
+
+#include "host/dos/fault.h"
+#include "host/dos/internal.h"
+
+struct stat;
+
+namespace host::core {
+
+// Where a file call acts: by its path (dirFd the drive's root, name the
+// path's system form), or by its name in the held directory.
+struct Place {
+    int dirFd;
+    const char* name;
+    bool heldFile;     // it names the held file
+    bool inDirectory;  // dirFd is the file's own directory, name its name there
+};
+
+// Finds where a call on `path` acts. A call in the held directory acts in
+// that directory; when it changes anything (`changes`), the path must still
+// lead there: when it leads elsewhere the hold breaks. False, with the
+// fault, when the call must not act: the directory changed, or an earlier
+// step found it or the file changed. When the directory was looked at,
+// `dirStat` holds it and `haveDirStat` is set.
+bool Locate(const ResolvedPath& path, bool changes, Place& place, struct ::stat* dirStat,
+            bool* haveDirStat, Fault& fault);
+// Starts holding the file `file` named `name` in the directory open at
+// dirFd (which the hold now owns), the DOS directory `dosDir`.
+void StartHold(int dirFd, const struct ::stat& dir, const struct ::stat& file,
+               const std::string& dosDir, const std::string& name);
+// Whether an entry is the held file.
+bool IsHeldFile(const struct ::stat& st);
+// The held file is now called `name` in its directory.
+void HeldFileRenamed(const std::string& name);
+// Marks the hold broken: a step found another file under the held name.
+void BreakHold();
+// Lets go of the held file and its directory.
+void ReleaseHold();
+
+}  // namespace host::core

@@ -1,0 +1,111 @@
+// Buffered streams of the run-time library, over the host's file handles.
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include <fcntl.h>
+
+#include "host/dos/guard.h"
+#include "host/dos/handles.h"
+#include "host/dos/internal.h"
+#include "host/dos/sys.h"
+#include "host/kernel.h"
+
+namespace host {
+
+struct DosStream {
+    HFILE file;
+};
+
+namespace {
+
+std::set<DosStream*>& Streams() {
+    static std::set<DosStream*> streams;
+    return streams;
+}
+
+bool LiveStream(DosStream* stream) { return stream != nullptr && Streams().count(stream) != 0; }
+
+}  // namespace
+
+DosStream* DosOpenStream(const char* path, const char* mode) {
+    core::ClearFault();
+    if (mode == nullptr) {
+        core::SetFault(core::Refusal("invalid access", core::kErrInvalidAccess));
+        return nullptr;
+    }
+    core::OpenRequest request;
+    bool plus = std::strchr(mode, '+') != nullptr;
+    switch (mode[0]) {
+        case 'r':
+            request.accessFlags = plus ? O_RDWR : O_RDONLY;
+            break;
+        case 'w':
+            request.accessFlags = plus ? O_RDWR : O_WRONLY;
+            request.create = true;
+            request.truncate = true;
+            break;
+        case 'a':
+            request.accessFlags = plus ? O_RDWR : O_WRONLY;
+            request.create = true;
+            request.append = true;
+            break;
+        default:
+            core::SetFault(core::Refusal("invalid access", core::kErrInvalidAccess));
+            return nullptr;
+    }
+    core::ResolvedPath resolved;
+    if (!core::ResolveDosPath(path, resolved)) {
+        core::SetFault(core::Refusal(core::kNoSuchPath, core::kErrPathNotFound));
+        return nullptr;
+    }
+    core::Fault fault;
+    bool leased = false;
+    int fd = core::OpenRegular(resolved, request, fault, leased);
+    if (fd < 0) {
+        core::SetFault(fault);
+        return nullptr;
+    }
+    bool shared = false;
+    if ((fault = core::ShareWithOpenHandles(fd, false, shared))) {
+        sys::Close(fd);
+        core::SetFault(fault);
+        return nullptr;
+    }
+    bool cached = request.accessFlags != O_WRONLY && !request.append && !shared;
+    HFILE handle = core::RegisterHandle(fd, request.truncate, leased, cached);
+    if (handle == HFILE_ERROR) {
+        sys::Close(fd);
+        core::SetFault(core::SystemFault(EMFILE, "openat"));
+        return nullptr;
+    }
+    DosStream* stream = new DosStream{handle};
+    Streams().insert(stream);
+    return stream;
+}
+
+HFILE DosStreamHandle(DosStream* stream) { return LiveStream(stream) ? stream->file : HFILE_ERROR; }
+
+int DosCloseStream(DosStream* stream) {
+    if (!LiveStream(stream)) {
+        core::ClearFault();
+        return -1;
+    }
+    Streams().erase(stream);
+    HFILE file = stream->file;
+    delete stream;
+    return _lclose(file) == 0 ? 0 : -1;
+}
+
+namespace core {
+
+void CloseAllStreams() {
+    for (DosStream* stream : Streams()) {
+        delete stream;
+    }
+    Streams().clear();
+}
+
+}  // namespace core
+}  // namespace host
