@@ -159,7 +159,8 @@ protected:
             e->accept();
             return;
         }
-        QWidget::keyPressEvent(e);
+        // Past QDialog's own Enter and Escape: the dialog manager has them.
+        QWidget::keyPressEvent(e);  // NOLINT(bugprone-parent-virtual-call)
     }
     // The window manager's close goes through WM_CLOSE; Qt closes nothing.
     // A disabled dialog (a box over it is open) takes no close.
@@ -486,7 +487,8 @@ HWND NextInGroup(const Dialog& dialog, HWND from, bool backwards) {
     for (int step = 1; step < size; ++step) {
         int offset =
             backwards ? (at - first - step + size * step) % size : (at - first + step) % size;
-        HWND candidate = controls[static_cast<std::size_t>(first + offset)];
+        HWND candidate =
+            controls[static_cast<std::size_t>(first) + static_cast<std::size_t>(offset)];
         auto control = Find<BasicControl>(candidate);
         if (control && control->Focusable() && control->widget &&
             control->widget->isVisibleTo(dialog.widget) && control->widget->isEnabled()) {

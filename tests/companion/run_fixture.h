@@ -227,7 +227,7 @@ protected:
     // passed on to the companion), through which its last contents stay
     // readable after the wipe has removed the name.
     std::string MakeWatched(const std::string& name, std::size_t size) {
-        const std::string path = files / name;
+        std::string path = files / name;
         WriteFile(path, std::string(size, 'x'));
         Watch(name, path);
         return path;

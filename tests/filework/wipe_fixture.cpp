@@ -51,7 +51,8 @@ std::string WipeFixture::Observe(const std::string& relative) {
 
 void WipeFixture::FixClock(host::LONG value) { ScriptClock({value}); }
 
-void WipeFixture::ScriptClock(std::vector<host::LONG> values, std::function<void(int)> action) {
+void WipeFixture::ScriptClock(const std::vector<host::LONG>& values,
+                              const std::function<void(int)>& action) {
     std::shared_ptr<int> calls = clockCalls_;
     *calls = 0;
     host::testing::SetClock([calls, values, action]() {

@@ -41,8 +41,8 @@ protected:
     void FixClock(host::LONG value);
     // The clock gives values[i] on its i-th call (the last one from then
     // on), and may act on a call: action(i) runs before the value is given.
-    void ScriptClock(std::vector<host::LONG> values,
-                     std::function<void(int call)> action = nullptr);
+    void ScriptClock(const std::vector<host::LONG>& values,
+                     const std::function<void(int call)>& action = nullptr);
     int ClockCalls() const { return *clockCalls_; }
 
     testsupport::TempDir observer;

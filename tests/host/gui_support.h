@@ -185,7 +185,7 @@ inline std::string DlgText(HWND dialog, int id) {
 
 // Runs TEST_DIALOG modally (owner may be 0); `action` runs inside its loop.
 // The dialog is ended with 0 afterwards unless something ended it.
-inline int RunTestDialog(std::function<void(HWND)> action, HWND owner = 0, LPARAM param = 0,
+inline int RunTestDialog(const std::function<void(HWND)>& action, HWND owner = 0, LPARAM param = 0,
                          const char* name = "TEST_DIALOG") {
     RegisterResources(&kResources);
     host::testing::QueueDialogAction([action](HWND dialog) {

@@ -49,8 +49,8 @@ inline void PressAltX(host::HWND hwnd) {
 // input ended is gone by then (its loop has returned: PumpFor a little
 // before reading the answer). `next` gets the answer and the dialog (which
 // it must end when it is still open).
-inline void ThenStillOpen(host::HWND dialog, std::function<void()> input,
-                          std::function<void(bool open, host::HWND dialog)> next) {
+inline void ThenStillOpen(host::HWND dialog, const std::function<void()>& input,
+                          const std::function<void(bool open, host::HWND dialog)>& next) {
     input();
     // Handles are given anew in every test: a timer of a test that has ended
     // must not act on a window of the next one.

@@ -41,7 +41,7 @@ protected:
 
     // Runs the program; `running` gets the main window once the program
     // waits in its message loop.
-    int RunProgram(std::function<void(HWND)> running) {
+    int RunProgram(const std::function<void(HWND)>& running) {
         QTimer::singleShot(0, [this, running]() {
             main = host::FindWindow(EditionName, "Tirvane");
             running(main);
@@ -51,7 +51,8 @@ protected:
 
     // Runs `then` once `ready` holds, or after `limitMs` in any case; keys
     // sent just before have then been handled by the loop.
-    static void When(std::function<bool()> ready, std::function<void()> then, int limitMs = 3000) {
+    static void When(const std::function<bool()>& ready, const std::function<void()>& then,
+                     int limitMs = 3000) {
         if (ready() || limitMs <= 0) {
             then();
             return;
