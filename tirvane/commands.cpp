@@ -15,7 +15,7 @@ void MenuDelete(HWND hwnd) {
     if (!FileChosen) {
         return;
     }
-    if (AppSettings.ConfirmDelete) {
+    if (AppSettings.ConfirmDelete || ConfirmAlways) {
         ConfirmState = ConfirmSingle;
         ComposeConfirmCaption();
         if (!RunConfirmDialog(hwnd)) {
