@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
     // out of the command line.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tirvane"));
+    // The desktop entry of the windows (their icon in a task bar).
+    QApplication::setDesktopFileName(QStringLiteral(TIRVANE_APP_ID));
     QApplication::setQuitOnLastWindowClosed(false);
 
     // The program's options go on to WinMain in its command line; any other
