@@ -104,5 +104,6 @@ done
 doc="$prefix/share/doc/tirvane"
 grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
     fail "no machine-readable copyright file"
-gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q '^tirvane (' || fail "no changelog.gz"
+changes=$(gzip -dc "$doc/changelog.gz") || fail "no changelog.gz"
+grep -q '^tirvane (' <<<"$changes" || fail "changelog.gz is no Debian changelog"
 echo "install: passed"

@@ -135,7 +135,8 @@ chmod +x "$work/bin/x-terminal-emulator"
 rm "$work/bin/x-terminal-emulator"
 
 [ "$("$folders" --version)" = "tirvane-wipe-folders $version" ] || fail "tirvane-wipe-folders --version"
-"$folders" --help | grep -q '^usage: tirvane-wipe-folders' || fail "tirvane-wipe-folders --help"
+out=$("$folders" --help) || fail "tirvane-wipe-folders --help failed"
+grep -q '^usage: tirvane-wipe-folders' <<<"$out" || fail "tirvane-wipe-folders --help: $out"
 code=0
 "$folders" </dev/null >/dev/null 2>&1 || code=$?
 [ "$code" -eq 2 ] || fail "no folder named: status $code"

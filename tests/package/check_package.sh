@@ -43,25 +43,35 @@ root=$(mktemp -d /tmp/tirvane-deb-XXXXXX)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 [ ! -e "$root/usr/share/lintian/overrides" ] || fail "the package carries lintian overrides"
+# (Each tool's output is read whole first: grep -q ends early, and a
+# writer cut off would fail the pipe.)
 for program in tirvane tirvane-3x tirvane-wipe; do
     binary="$root/usr/bin/$program"
-    file -b "$binary" | grep -q ', stripped' || fail "$program is not stripped: $(file -b "$binary")"
-    readelf -d "$binary" | grep -q 'BIND_NOW' || fail "$program is not linked with -z now"
-    readelf -lW "$binary" | grep -q 'GNU_RELRO' || fail "$program has no relro segment"
-    readelf -h "$binary" | grep -q 'Position-Independent Executable' || fail "$program is no PIE"
-    readelf --dyn-syms -W "$binary" | grep -q '__stack_chk_fail' || fail "$program has no stack protector"
-    readelf --dyn-syms -W "$binary" | grep -q '_chk@' || fail "$program calls no fortified function"
+    kind=$(file -b "$binary")
+    dynamic=$(readelf -d "$binary")
+    segments=$(readelf -lW "$binary")
+    header=$(readelf -h "$binary")
+    symbols=$(readelf --dyn-syms -W "$binary")
+    grep -q ', stripped' <<<"$kind" || fail "$program is not stripped: $kind"
+    grep -q 'BIND_NOW' <<<"$dynamic" || fail "$program is not linked with -z now"
+    grep -q 'GNU_RELRO' <<<"$segments" || fail "$program has no relro segment"
+    grep -q 'Position-Independent Executable' <<<"$header" || fail "$program is no PIE"
+    grep -q '__stack_chk_fail' <<<"$symbols" || fail "$program has no stack protector"
+    grep -q '_chk@' <<<"$symbols" || fail "$program calls no fortified function"
 done
 echo "package: binaries stripped and hardened; Depends: $depends"
 
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 "$root/usr/bin/tirvane" --version) ||
     fail "the packaged tirvane --version"
 [ "$out" = "tirvane $version (Tirvane For Win 3.1)" ] || fail "the packaged tirvane --version: $out"
-"$root/usr/bin/tirvane-wipe" --version | grep -q "$version" || fail "the packaged tirvane-wipe --version"
+out=$("$root/usr/bin/tirvane-wipe" --version) || fail "the packaged tirvane-wipe --version"
+grep -q "$version" <<<"$out" || fail "the packaged tirvane-wipe --version: $out"
 
 if command -v lintian >/dev/null; then
-    lintian --display-info "$deb" >"$build/lintian.log" 2>&1 || true
+    code=0
+    lintian --display-info --fail-on error,warning "$deb" >"$build/lintian.log" 2>&1 || code=$?
     sed 's/^/  /' "$build/lintian.log"
+    [ "$code" -eq 0 ] || fail "lintian ended with $code (errors or warnings, or it could not run)"
     ! grep -qE '^[EW]: ' "$build/lintian.log" || fail "lintian reports errors or warnings"
     echo "package: lintian: no error, no warning"
 else
