@@ -265,6 +265,13 @@ TEST_P(ConfirmOptionTest, NamedFilesAndMenuDeleteAreAskedAboutWhenTheOptionOrSet
         host::testing::QueueDialogAction(pickFile);
     }
     host::gui::DropWhenLoopStarts({OnC("NAMED.TXT")});
+    // A question that never comes must not leave the program waiting: the
+    // guard ends it (and goes with the test, timer and all).
+    QObject guard;
+    QTimer::singleShot(10000, &guard, [this]() {
+        ADD_FAILURE() << "the program was still running after 10 seconds";
+        host::PostMessage(main, host::WM_COMMAND, CM_EXIT, 0);
+    });
     QTimer::singleShot(0, [this, &c]() {
         main = host::FindWindow(EditionName, "Tirvane");
         if (!c.asked) {
