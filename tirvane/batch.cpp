@@ -1,6 +1,7 @@
 // The dropped-file batch of the Windows 3.1 edition: the files dropped onto
 // the main window are wiped one after the other under the status window,
-// each confirmed first when Confirm Delete is on.
+// each confirmed first when Confirm Delete is on or the command line asks
+// for it (--confirm).
 #include "tirvane/tirvane.h"
 
 #if TIRVANE_DRAG_DROP
@@ -96,7 +97,7 @@ void DeleteDroppedFiles(HWND mainWindow, HDROP drop) {
         ConfirmState = ConfirmBatch;
         short answer = AnswerDelete;
 
-        if (AppSettings.ConfirmDelete) {
+        if (AppSettings.ConfirmDelete || ConfirmAlways) {
             if (status != 0 && IsWindowVisible(status)) {
                 ShowWindow(status, SW_HIDE);
             }

@@ -15,7 +15,8 @@ void MenuDelete(HWND hwnd) {
     if (!FileChosen) {
         return;
     }
-    if (AppSettings.ConfirmDelete && AskConfirmation(hwnd, ConfirmSingle) != AnswerDelete) {
+    if ((AppSettings.ConfirmDelete || ConfirmAlways) &&
+        AskConfirmation(hwnd, ConfirmSingle) != AnswerDelete) {
         return;
     }
     DeleteSelectedFile(AppSettings.SecurityLevel, AppSettings.By512ByteSize,

@@ -36,6 +36,11 @@ void SaveSettings();
 
 // ---- Start-up -----------------------------------------------------------
 
+// Set by the command line's --confirm: every wipe of this run is asked
+// about first, whatever AppSettings.ConfirmDelete says (which stays as it
+// is, and is saved as it is).
+extern host::WORD ConfirmAlways;
+
 // Registers the window class (when no earlier instance has), creates the
 // main window, attaches the menu, reads the settings and sets the menu's
 // check marks; the window is not shown yet. 0 when no window could be made.

@@ -3,11 +3,12 @@
 # needs, when any is missing. Quick when everything is there.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build qt6-base-dev libgl-dev)
+packages=(g++ cmake ninja-build qt6-base-dev libgl-dev dpkg-dev file)
 if [ "${1:-}" = "test" ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick man-db groff-base btrfs-progs
              clang libclang-rt-14-dev openbox desktop-file-utils
-             clang-format clang-tidy git)
+             clang-format clang-tidy git
+             lintian appstream pcmanfm libfm-modules dbus-daemon)
 fi
 
 missing=()

@@ -88,6 +88,7 @@ inline void Click(host::HWND dialog, int id) { Notify(dialog, id, host::BN_CLICK
 // directory, the last choice, the settings, the texts of the boxes.
 inline void ResetProgramState() {
     AppSettings = Settings{};
+    ConfirmAlways = 0;
     AppInstance = 0;
     ConfirmState = 0;
     std::memset(ConfirmCaption, 0, sizeof ConfirmCaption);

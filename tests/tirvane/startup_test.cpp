@@ -10,6 +10,7 @@
 
 #include "filework/filedlg.h"
 #include "host/entry.h"
+#include "host/gui/app.h"
 #include "program_fixture.h"
 #include "qt_input.h"
 
@@ -218,6 +219,94 @@ TEST_F(StartupTest, F3DeletesAPickedFileEndToEnd) {
     EXPECT_EQ(ReadFile(OnC("KEEP.TXT")), "keep");
     EXPECT_TRUE(ui.boxes.empty());
 }
+
+// --confirm on the command line: the files named at start (a file
+// manager's action) and the menu delete are asked about even when the
+// settings say ConfirmDelete=No, and the settings file keeps its No. Without
+// it, or with a word that only resembles it, the setting holds.
+struct ConfirmCase {
+    const char* name;
+    const char* commandLine;
+    const char* confirmDelete;
+    bool asked;
+};
+
+class ConfirmOptionTest : public StartupTest, public ::testing::WithParamInterface<ConfirmCase> {};
+
+TEST_P(ConfirmOptionTest, NamedFilesAndMenuDeleteAreAskedAboutWhenTheOptionOrSettingSays) {
+    const ConfirmCase& c = GetParam();
+    ResetProgramState();
+    WriteIni(std::string("SecurityLevel=Secret\nConfirmDelete=") + c.confirmDelete + "\n");
+    std::string iniBefore = ReadFile(IniPath());
+    WriteFile(OnC("NAMED.TXT"), "named secret");
+    WriteFile(OnC("PICKED.TXT"), "picked secret");
+    std::vector<std::string> asked;
+    auto pickFile = [](HWND dialog) {
+        int index = FindEntry(dialog, kFileList, "PICKED.TXT");
+        ASSERT_GE(index, 0);
+        SelectEntry(dialog, kFileList, index, host::LBN_DBLCLK);
+    };
+    // The named file's batch first opens its status window.
+    host::testing::QueueDialogAction([](HWND) {});
+    if (c.asked) {
+        // No to the named file, then File > Delete... once the question has
+        // ended; No to the picked file, then Exit.
+        host::testing::QueueDialogAction([&](HWND confirm) {
+            asked.push_back(ItemText(confirm, 102));
+            Click(confirm, host::IDNO);
+            host::PostMessage(main, host::WM_COMMAND, CM_DELETE, 0);
+        });
+        host::testing::QueueDialogAction(pickFile);
+        host::testing::QueueDialogAction([&](HWND confirm) {
+            asked.push_back(ItemText(confirm, 102));
+            Click(confirm, host::IDNO);
+            host::PostMessage(main, host::WM_COMMAND, CM_EXIT, 0);
+        });
+    } else {
+        host::testing::QueueDialogAction(pickFile);
+    }
+    host::gui::DropWhenLoopStarts({OnC("NAMED.TXT")});
+    // A question that never comes must not leave the program waiting: the
+    // guard ends it (and goes with the test, timer and all).
+    QObject guard;
+    QTimer::singleShot(10000, &guard, [this]() {
+        ADD_FAILURE() << "the program was still running after 10 seconds";
+        host::PostMessage(main, host::WM_COMMAND, CM_EXIT, 0);
+    });
+    QTimer::singleShot(0, [this, &c]() {
+        main = host::FindWindow(EditionName, "Tirvane");
+        if (!c.asked) {
+            host::PostMessage(main, host::WM_COMMAND, CM_DELETE, 0);
+            host::PostMessage(main, host::WM_COMMAND, CM_EXIT, 0);
+        }
+    });
+    EXPECT_EQ(WinMain(kInstance, 0, c.commandLine, host::SW_SHOWNORMAL), 0);
+    EXPECT_EQ(ConfirmAlways, std::string(c.name).rfind("Option", 0) == 0 ? 1 : 0);
+    if (c.asked) {
+        EXPECT_EQ(asked, (std::vector<std::string>{"C:\\NAMED.TXT", "C:\\PICKED.TXT"}));
+        EXPECT_EQ(ReadFile(OnC("NAMED.TXT")), "named secret");
+        EXPECT_EQ(ReadFile(OnC("PICKED.TXT")), "picked secret");
+    } else {
+        EXPECT_TRUE(asked.empty());
+        EXPECT_FALSE(Exists(OnC("NAMED.TXT")));
+        EXPECT_FALSE(Exists(OnC("PICKED.TXT")));
+    }
+    EXPECT_EQ(ReadFile(IniPath()), iniBefore);
+}
+
+const ConfirmCase kConfirmCases[] = {
+    {"OptionOverridesNo", "--confirm", "No", true},
+    {"OptionAmongOthers", "--other --confirm", "No", true},
+    {"OptionWithSettingOn", "--confirm", "Yes", true},
+    {"NoOptionSettingOff", "", "No", false},
+    {"NoOptionSettingOn", "", "Yes", true},
+    {"NoOptionLookalike", "--confirmed --confirm-not", "No", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, ConfirmOptionTest, ::testing::ValuesIn(kConfirmCases),
+                         [](const ::testing::TestParamInfo<ConfirmCase>& test) {
+                             return std::string(test.param.name);
+                         });
 
 // A start-up that gets no main window ends at once instead of waiting in
 // a loop that nothing can end.
