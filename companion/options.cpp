@@ -114,6 +114,12 @@ std::string Apply(const OptionDef& def, const std::string& value, Options& optio
             if (value.size() > kMaxDriveList) {
                 return "--doublespace takes at most 20 drive letters";
             }
+            // Letters, and blanks or punctuation between them ("C,D", "C: D").
+            if (value.find_first_not_of(
+                    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz ,;:") !=
+                std::string::npos) {
+                return "--doublespace takes drive letters, not '" + QuoteName(value) + "'";
+            }
             options.drives = value;
             options.drivesGiven = true;
             break;

@@ -38,13 +38,32 @@ std::string ShownName(const std::string& hostPath) {
     return host::DosPathFromHost(hostPath, dos, sizeof dos) ? std::string(dos) : hostPath;
 }
 
+// The name of a signal that interrupts the run.
+const char* SignalName(int signal) {
+    switch (signal) {
+        case 1:
+            return "SIGHUP";
+        case 2:
+            return "SIGINT";
+        case 15:
+            return "SIGTERM";
+        default:
+            return "a signal";
+    }
+}
+
+// The host's words for a file that another process opened while it was
+// overwritten.
+constexpr const char* kInUse = "in use by another process";
+
 class Wiper : public host::TreeVisitor {
 public:
     Wiper(const Options& options, const Settings& settings, const char* drives)
-        : options_(options), settings_(settings), drives_(drives) {
-        if (!options.quiet && host::StderrIsTerminal()) {
-            host::WatchWrites([this](host::HFILE file) { OnWrite(file); });
-        }
+        : options_(options),
+          settings_(settings),
+          drives_(drives),
+          showProgress_(!options.quiet && host::StderrIsTerminal()) {
+        host::WatchWrites([this](host::HFILE file) { OnWrite(file); });
     }
     ~Wiper() override { host::WatchWrites(nullptr); }
 
@@ -52,14 +71,17 @@ public:
 
     // A file named on the command line.
     void WipeNamed(const std::string& file) {
+        if (file.empty()) {
+            Report("''", std::string("not deleted: ") + host::WhyNoDosForm(file));
+            anyLeft = true;
+            return;
+        }
         std::error_code error;
         const fs::path hostPath = fs::absolute(file, error);
         char dos[host::kMaxDosPath + 1];
         if (error || !host::DosPathFromHost(hostPath.string(), dos, sizeof dos)) {
-            Report(file, "cannot be named as a DOS path (longer than " +
-                             std::to_string(host::kMaxDosPath) +
-                             " characters, a name holding a backslash or a colon, or a linked "
-                             "directory followed by ..); left untouched");
+            const std::string why = error ? error.message() : host::WhyNoDosForm(hostPath.string());
+            Report(file, "cannot be wiped: " + why + "; left untouched");
             anyLeft = true;
             return;
         }
@@ -102,11 +124,19 @@ public:
         anyLeft = true;
     }
 
-private:
-    static void Report(const std::string& name, const std::string& text) {
-        std::cerr << "tirvane-wipe: " << QuoteName(name) << ": " << text << "\n";
+    // Writes a line (or the progress line's text) to standard error in one
+    // piece, so that it cannot mix with another program's.
+    static void Tell(const std::string& text) {
+        if (!text.empty()) {
+            host::WriteStderr(text);
+        }
     }
 
+    static void Report(const std::string& name, const std::string& text) {
+        Tell("tirvane-wipe: " + QuoteName(name) + ": " + text + "\n");
+    }
+
+private:
     bool Overwrites() const {
         return settings_.SecurityLevel == Secret || settings_.SecurityLevel == TopSecret;
     }
@@ -124,13 +154,17 @@ private:
 
         progress_.Start(QuoteName(shown), ProgressLine::Clock::now());
         total_ = -1;
+        written_ = 0;
         // The wipe tells nothing as it goes: each file left gets a line of
         // our own, from how the wipe ended.
         WipeReporter quietly;
         const WipeResult result = WipeFile(
             WipeRequest{dosPath.c_str(), settings_.SecurityLevel, settings_.By512ByteSize, drives_},
             quietly);
-        std::cerr << progress_.Finish() << std::flush;
+        Tell(progress_.Finish());
+        if (Overwrites() && !options_.quiet) {
+            NoteUnguarded(shown);
+        }
 
         // Where the file now stands, when the wipe left it under another
         // name (TopSecret renames it first).
@@ -138,6 +172,12 @@ private:
         const std::string now = result.path;
         if (!now.empty() && now != dosPath && DosDirectory(now) == DosDirectory(dosPath)) {
             movedTo = DosDirectory(shown) + now.substr(DosDirectory(dosPath).size());
+        }
+        const std::string kept =
+            "; the file is kept" + (movedTo.empty() ? "" : " as " + QuoteName(movedTo));
+        if (result.outcome != WipeGone && host::Interruption() != 0) {
+            Report(shown, Interrupted(result) + kept);
+            return false;
         }
         const std::string cause = result.cause[0] != '\0' ? result.cause : "cause unknown";
         switch (result.outcome) {
@@ -154,14 +194,39 @@ private:
                 Report(shown, "not deleted: out of memory");
                 return false;
             case WipeNotOverwritten:
-                Report(shown, "overwrite failed: " + cause + "; the file is kept" +
-                                  (movedTo.empty() ? "" : " as " + QuoteName(movedTo)));
+                // The overwrite went to the disk whole, but another process
+                // opened the file meanwhile and may have seen or changed it.
+                if (result.failedStep == WipeStep::Close && cause == kInUse) {
+                    Report(shown, "overwritten, but another process opened it meanwhile" + kept);
+                } else {
+                    Report(shown, "overwrite failed: " + cause + kept);
+                }
                 return false;
             default:
                 Report(shown, "overwritten, but not deleted: " + cause +
                                   (movedTo.empty() ? "" : "; it is now " + QuoteName(movedTo)));
                 return false;
         }
+    }
+
+    // How far a wipe that a signal interrupted got with the file it kept.
+    std::string Interrupted(const WipeResult& result) const {
+        const std::string by =
+            std::string("interrupted (") + SignalName(host::Interruption()) + ")";
+        if (!Overwrites()) {
+            return by + " before it was deleted";
+        }
+        if (written_ == 0) {
+            return by + " before its overwrite";
+        }
+        host::OverwriteReach reach;
+        const long long size =
+            host::ExamineOverwriteReach(result.path, reach) ? reach.size : written_;
+        if (written_ >= size) {
+            return by + " once overwritten whole, before it was deleted";
+        }
+        return by + ": overwritten " + std::to_string(written_) + " of " + std::to_string(size) +
+               " bytes";
     }
 
     // Tells, once per file system, when the overwrite may not reach the
@@ -195,22 +260,41 @@ private:
                     "before it is written, and the lower copy stays";
                 break;
         }
-        const char kTail[] = "; the old blocks may stay on the disk (told once per file system)";
+        const std::string tail =
+            "; the old blocks may stay on the disk (told once per file system)\n";
         if (why != nullptr && toldKind_.insert(reach.fileSystem).second) {
-            std::cerr << "tirvane-wipe: note: " << QuoteName(shown) << " lies on " << reach.typeName
-                      << ", " << why << kTail << "\n";
+            Tell("tirvane-wipe: note: " + QuoteName(shown) + " lies on " + reach.typeName + ", " +
+                 why + tail);
         }
         if (reach.shared && toldShared_.insert(reach.fileSystem).second) {
-            std::cerr << "tirvane-wipe: note: " << QuoteName(shown)
-                      << " shares blocks with another file (a reflinked copy or a "
-                         "snapshot), which keeps them"
-                      << kTail << "\n";
+            Tell("tirvane-wipe: note: " + QuoteName(shown) +
+                 " shares blocks with another file (a reflinked copy or a snapshot), which keeps "
+                 "them" +
+                 tail);
         }
     }
 
+    // Tells, once per run, when a file was overwritten without a lease to
+    // keep other processes off.
+    void NoteUnguarded(const std::string& shown) {
+        std::string why;
+        if (toldUnguarded_ || !host::LastOverwriteUnguarded(why)) {
+            return;
+        }
+        toldUnguarded_ = true;
+        Tell("tirvane-wipe: note: " + QuoteName(shown) + " was overwritten without a lease (" +
+             why + "), so a process that had it open could still read or write it (told once)\n");
+    }
+
     void OnWrite(host::HFILE file) {
+        // How far the overwrite has got: the position after the write
+        // (within the host's window: no call to the system).
+        const long long done = host::_llseek(file, 0, 1);
+        if (done > written_) {
+            written_ = done;
+        }
         const auto now = ProgressLine::Clock::now();
-        if (!progress_.Due(now)) {
+        if (!showProgress_ || !progress_.Due(now)) {
             return;
         }
         // The length is asked once per file: the asking takes the host's
@@ -219,20 +303,22 @@ private:
         if (total_ < 0) {
             total_ = host::DosFileLength(file);
         }
-        const long long done = host::_llseek(file, 0, 1);
         if (done < 0 || total_ < 0) {
             return;
         }
-        std::cerr << progress_.Show(now, done, total_, host::StderrColumns()) << std::flush;
+        Tell(progress_.Show(now, done, total_, host::StderrColumns()));
     }
 
     const Options& options_;
     const Settings& settings_;
     const char* drives_;
+    const bool showProgress_;
     ProgressLine progress_{g_progressDelay};
-    long long total_ = -1;  // the length of the file being wiped, once asked
+    long long total_ = -1;   // the length of the file being wiped, once asked
+    long long written_ = 0;  // how far its overwrite has got
     std::set<unsigned long long> toldKind_;
     std::set<unsigned long long> toldShared_;
+    bool toldUnguarded_ = false;
 };
 
 }  // namespace
@@ -241,8 +327,8 @@ int Run(const std::vector<std::string>& args) {
     Options options;
     const std::string problem = ParseOptions(args, options);
     if (!problem.empty()) {
-        std::cerr << "tirvane-wipe: " << problem << "\n"
-                  << "Try 'tirvane-wipe --help' for more information.\n";
+        Wiper::Tell("tirvane-wipe: " + problem +
+                    "\nTry 'tirvane-wipe --help' for more information.\n");
         return 2;
     }
     if (options.help) {
@@ -254,10 +340,30 @@ int Run(const std::vector<std::string>& args) {
         return 0;
     }
 
+    // A signal ends the file under way at its next block: it is kept, and
+    // told about, and nothing after it is touched.
+    host::CatchInterruptions();
+
     // The settings of the 3.1 edition, as the program reads them; the
-    // options change them for this run only.
+    // options change them for this run only. Settings that are there but
+    // cannot be read leave the level unknown: nothing is wiped unless the
+    // command line gives it.
     Settings settings{};
     ReadSettings(settings);
+    char settingsPath[4096];
+    const std::string unread =
+        host::ProfileReadProblem(kSettingsFile, settingsPath, sizeof settingsPath);
+    if (!unread.empty()) {
+        if (!options.levelGiven) {
+            Wiper::Tell("tirvane-wipe: " + QuoteName(settingsPath) + ": cannot be read: " + unread +
+                        "; nothing is wiped (give --level to wipe without it)\n");
+            return 2;
+        }
+        if (!options.quiet) {
+            Wiper::Tell("tirvane-wipe: note: " + QuoteName(settingsPath) + ": cannot be read: " +
+                        unread + "; going on with the options given and the defaults\n");
+        }
+    }
     if (options.levelGiven) {
         settings.SecurityLevel = options.level;
     }
@@ -267,22 +373,31 @@ int Run(const std::vector<std::string>& args) {
     const char* drives = options.drivesGiven ? options.drives.c_str() : settings.DoubleSpaceDrives;
 
     if (settings.SecurityLevel != Secret && settings.SecurityLevel != TopSecret && !options.quiet) {
-        std::cerr << "tirvane-wipe: security level Confidential: files are deleted "
-                     "without being overwritten; use --level secret or --level "
-                     "topsecret (or SecurityLevel in tirvane.ini) to overwrite them "
-                     "(-q hides this notice).\n";
+        Wiper::Tell(
+            "tirvane-wipe: security level Confidential: files are deleted "
+            "without being overwritten; use --level secret or --level "
+            "topsecret (or SecurityLevel in tirvane.ini) to overwrite them "
+            "(-q hides this notice).\n");
     }
 
     Wiper wiper(options, settings, drives);
     for (const std::string& file : options.files) {
+        if (host::Interruption() != 0) {
+            break;
+        }
         std::error_code error;
-        if (options.recursive && host::IsDirectoryEntry(fs::absolute(file, error).string())) {
+        if (options.recursive && !file.empty() &&
+            host::IsDirectoryEntry(fs::absolute(file, error).string())) {
             wiper.WipeDirectory(file);
         } else {
             wiper.WipeNamed(file);
         }
     }
-    std::cerr << std::flush;
+    if (const int signal = host::Interruption()) {
+        Wiper::Tell(std::string("tirvane-wipe: interrupted by ") + SignalName(signal) +
+                    "; what was not reached is left as it was\n");
+        return 128 + signal;
+    }
     return wiper.anyLeft ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "host/types.h"
 
@@ -14,6 +15,21 @@ namespace host {
 bool StderrIsTerminal();
 // Columns of the terminal on standard error; 0 when it cannot be told.
 int StderrColumns();
+// Writes the text to standard error in one write (more only when the
+// system takes less), so that the lines of programs that share it do not
+// mix.
+void WriteStderr(const std::string& text);
+
+// Catches SIGINT, SIGTERM and SIGHUP. From the first one on, the file
+// calls of the host refuse ("interrupted"): a wipe under way stops at its
+// next block and keeps its file, and none begins. A second one ends the
+// process at once, as if never caught.
+void CatchInterruptions();
+// The signal that interrupted the process (SIGINT, SIGTERM, SIGHUP), or 0.
+int Interruption();
+// A descriptor that becomes readable when the first signal comes, for an
+// event loop to wait on; -1 before CatchInterruptions.
+int InterruptionFd();
 
 // Calls `hook` after each successful _lwrite with the handle written
 // through; an empty hook switches it off. The hook may ask _llseek (by 0

@@ -37,6 +37,10 @@ bool HostPathFromDos(const char* dosPath, std::string& hostPath);
 // to another entry than the host path names, or when the result would not
 // fit size bytes; never cuts.
 bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size);
+// Why DosPathFromHost finds no DOS form for the host path, in words: the
+// system's when there is no such entry ("No such file or directory"), else
+// what keeps it from having one.
+std::string WhyNoDosForm(const std::string& hostPath);
 
 // Current drive and directory ("C:\" or "C:\DOCS"), as DOS keeps them.
 std::string CurrentDosDirectory();

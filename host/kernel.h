@@ -108,6 +108,12 @@ int GetPrivateProfileString(const char* section, const char* key, const char* de
                             int size, const char* file);
 BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const char* file);
+// Why the settings file could not be read when a key was last read from
+// it: the system's words ("Permission denied") or the host's ("is a
+// directory", "not a regular file", "larger than 1 MiB"); "" when it was
+// read or is not there at all. A file that cannot be read is never saved
+// over. `path` gets where the file is (a host path), cut to `size`.
+const char* ProfileReadProblem(const char* file, char* path, int size);
 
 // ---- MS-DOS services through the run-time library -----------------------
 

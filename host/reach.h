@@ -23,10 +23,16 @@ struct OverwriteReach {
     ReachKind kind = ReachKind::InPlace;
     std::string typeName;  // "btrfs", "nfs", ...; "" for InPlace
     bool shared = false;   // some of its blocks belong to another file too
+    long long size = 0;    // its length in bytes
 };
 
 // Looks at the regular file at the DOS path (a link is not followed). False
 // when it cannot be looked at.
 bool ExamineOverwriteReach(const char* dosPath, OverwriteReach& out);
+
+// Whether the last file opened to be overwritten (OpenFile with
+// OF_SHARE_EXCLUSIVE for writing) went on without a lease, so that another
+// process could have had it open unseen; `why` says why there was none.
+bool LastOverwriteUnguarded(std::string& why);
 
 }  // namespace host

@@ -123,6 +123,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int
         DrawMenuBar(window);
     }
     UpdateWindow(window);
+    TellUnreadSettings(window);
 
     Accelerators = LoadAccelerators(instance, "TIRVANEACC");
     MSG msg{};

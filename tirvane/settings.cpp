@@ -6,7 +6,10 @@
 #include "platform/tagged.h"
 #include "tirvane/tirvane.h"
 
+#include "host/bwcc.h"
 #include "host/kernel.h"
+#include "host/ui.h"
+#include "host/user.h"
 
 using namespace host;
 
@@ -61,6 +64,24 @@ void ReadSettings(Settings& settings) {
     if (ReadSetting("DoubleSpaceDrives", "", value) > 0) {
         TagLstrcpy(settings.DoubleSpaceDrives, value, TIRVANE_TAG);
     }
+}
+
+void TellUnreadSettings(HWND owner) {
+    char path[kSettingsPathSize];
+    const char* problem = ProfileReadProblem(kSettingsFile, path, sizeof path);
+    if (problem[0] == '\0') {
+        return;
+    }
+    char text[kSettingsPathSize + 200];
+    TagLstrcpy(text, "The settings file\r\n", TIRVANE_TAG);
+    TagLstrcat(text, path, TIRVANE_TAG);
+    TagLstrcat(text, "\r\ncannot be read (", TIRVANE_TAG);
+    TagLstrcat(text, problem, TIRVANE_TAG);
+    TagLstrcat(text,
+               ").\r\nTirvane goes on with its default settings and does not save over the file.",
+               TIRVANE_TAG);
+    MessageBeep(0);
+    BWCCMessageBox(owner, text, "Settings Not Read", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void SaveSettings() {

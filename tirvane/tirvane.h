@@ -32,6 +32,11 @@ void LoadSettings();
 // Reads the five settings into `settings` as LoadSettings does (a setting
 // read as empty keeps what `settings` held).
 void ReadSettings(Settings& settings);
+// When the settings file is there but could not be read, says so in a box
+// owned by `owner`: the defaults hold for this run, and saves leave the
+// file alone.
+void TellUnreadSettings(host::HWND owner);
+constexpr int kSettingsPathSize = 512;
 void SaveSettings();
 
 // ---- Start-up -----------------------------------------------------------

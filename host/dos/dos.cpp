@@ -54,6 +54,9 @@ core::Fault RenameNoReplace(int fromDir, const char* from, int toDir, const char
 }
 
 core::Fault Rename(const char* oldPath, const char* newPath) {
+    if (core::Interrupted()) {
+        return core::Refusal(core::kInterrupted);
+    }
     core::ResolvedPath from;
     core::ResolvedPath to;
     if (!core::ResolveDosPath(oldPath, from) || !core::ResolveDosPath(newPath, to)) {

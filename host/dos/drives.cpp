@@ -371,6 +371,29 @@ bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size) {
     return true;
 }
 
+std::string WhyNoDosForm(const std::string& hostPath) {
+    Components parts;
+    if (!AbsoluteHostComponents(hostPath, parts)) {
+        return hostPath.empty() ? std::strerror(ENOENT) : "cannot be named";
+    }
+    struct stat st;
+    if (sys::FstatAt(AT_FDCWD, hostPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::strerror(errno);
+    }
+    for (const std::string& p : parts) {
+        if (p.find('\\') != std::string::npos || p.find(':') != std::string::npos) {
+            return "a name in it holds a backslash or a colon, which a DOS path cannot";
+        }
+    }
+    if (!DotDotKeepsTheEntry(hostPath, parts)) {
+        return "'..' behind a linked directory leads elsewhere than the system goes";
+    }
+    if (DriveHolding(parts) < 0) {
+        return "on no drive";
+    }
+    return "longer than " + std::to_string(kMaxDosPath) + " characters as a DOS path";
+}
+
 std::string CurrentDosDirectory() {
     const DriveTable& table = Table();
     return JoinDos(static_cast<char>('A' + table.current), table.drives[table.current].current);

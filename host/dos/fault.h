@@ -29,6 +29,7 @@ inline constexpr const char* kChangedDuringWipe = "changed during the wipe";
 inline constexpr const char* kInUse = "in use by another process";
 inline constexpr const char* kNotRegular = "not a regular file";
 inline constexpr const char* kNoSuchPath = "no such drive or path";
+inline constexpr const char* kInterrupted = "interrupted";
 
 struct Fault {
     int error = 0;                  // a system error number

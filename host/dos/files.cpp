@@ -53,6 +53,9 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
     bool ok = core::ResolveDosPath(path, resolved);
     CopyCut(of->szPathName, sizeof of->szPathName,
             ok ? resolved.dosPath.c_str() : (path != nullptr ? path : ""));
+    if (core::Interrupted()) {
+        return Failed(of, core::Refusal(core::kInterrupted));
+    }
     if (!ok) {
         bool badDrive = path != nullptr && std::strlen(path) >= 2 && path[1] == ':' &&
                         std::strlen(path) <= static_cast<std::size_t>(kMaxDosPath);

@@ -3,6 +3,8 @@
 #include "host/dos/guard.h"
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -36,7 +38,36 @@ void QuietLeaseBreaks() {
     }
 }
 
+// A name written as only a directory's is ("F.TXT\"): what stands there
+// says why a file call refuses it.
+Fault AsDirectoryFault(const ResolvedPath& path, const char* call) {
+    struct stat st;
+    if (sys::FstatAt(path.rootFd, path.systemPath.c_str(), &st, 0) != 0) {
+        return SystemFault(errno, call);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return Refusal(KindRefusal(st.st_mode));
+    }
+    return SystemFault(ENOTDIR, call);
+}
+
+// Why the last open for writing alone went on without a lease; 0 when it
+// had one.
+int g_unleased = 0;
+
+void NoteUnleased(int error) { g_unleased = error; }
+
 }  // namespace
+
+bool LastOpenUnleased(std::string& why) {
+    if (g_unleased == 0) {
+        return false;
+    }
+    why = g_unleased == EACCES || g_unleased == EPERM
+              ? "only the file's owner may take one"
+              : std::string("the file system gives none: ") + std::strerror(g_unleased);
+    return true;
+}
 
 const char* KindRefusal(mode_t mode) {
     if (S_ISDIR(mode)) {
@@ -51,7 +82,7 @@ const char* KindRefusal(mode_t mode) {
 int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fault, bool& leased) {
     leased = false;
     if (path.asDirectory) {
-        fault = SystemFault(ENOTDIR, "openat");  // "F.TXT\": only a directory's name ends so
+        fault = AsDirectoryFault(path, "openat");
         return -1;
     }
     if (path.name.empty()) {
@@ -189,12 +220,15 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
     // Where leases are not to be had (the file system, or a file of another
     // owner) the open goes on without.
     if (request.exclusive) {
+        g_unleased = 0;
         QuietLeaseBreaks();
         if (sys::SetLease(fd, F_WRLCK) == 0) {
             leased = true;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             sys::Close(fd);
             return fail(Refusal(kInUse, kErrSharing));
+        } else {
+            NoteUnleased(errno);
         }
     }
     if (request.truncate && sys::Ftruncate(fd, 0) != 0) {
@@ -210,7 +244,7 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
 
 Fault DeleteRegular(const ResolvedPath& path) {
     if (path.asDirectory) {
-        return SystemFault(ENOTDIR, "unlinkat");
+        return AsDirectoryFault(path, "unlinkat");
     }
     if (path.name.empty()) {
         return SystemFault(EISDIR, "unlinkat");

@@ -3,6 +3,8 @@
 // following links, and the opened file must be the very entry looked at.
 #pragma once
 
+#include <string>
+
 #include "host/dos/fault.h"
 #include "host/dos/internal.h"
 
@@ -27,6 +29,11 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
 // that is there, and the held file only when it is still the one found.
 // Whatever a handle holds written for the file goes to it first.
 Fault DeleteRegular(const ResolvedPath& path);
+
+// Whether the last open for writing alone (OF_SHARE_EXCLUSIVE) had to go
+// on without a lease, so that another process could have it open unseen;
+// `why` in words.
+bool LastOpenUnleased(std::string& why);
 
 // The host's words for an entry that is not a regular file.
 const char* KindRefusal(mode_t mode);

@@ -388,6 +388,10 @@ int _lread(HFILE file, void* buffer, UINT count) {
         core::SetFault(core::SystemFault(EBADF, "read"));
         return -1;
     }
+    if (core::Interrupted()) {
+        core::SetFault(core::Refusal(core::kInterrupted));
+        return -1;
+    }
     std::size_t want = count > static_cast<UINT>(INT_MAX) ? INT_MAX : count;
     char* out = static_cast<char*>(buffer);
     Fault fault;
@@ -402,6 +406,10 @@ int _lwrite(HFILE file, const void* buffer, UINT count) {
     core::OpenHandle* h = core::FindHandle(file);
     if (h == nullptr) {
         core::SetFault(core::SystemFault(EBADF, "write"));
+        return -1;
+    }
+    if (core::Interrupted()) {
+        core::SetFault(core::Refusal(core::kInterrupted));
         return -1;
     }
     if (core::g_writesLeft == 0) {

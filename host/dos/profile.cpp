@@ -12,10 +12,12 @@
 // so that a run of key reads (a program loading its settings) reads the file
 // once.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,16 +72,35 @@ bool ProfilePath(const char* file, std::string& path) {
 
 int g_fileReads = 0;
 
-// Reads the whole file. False when it exists but cannot be read; a missing
-// file reads as empty with `exists` false. `st` describes what was read.
-bool ReadWhole(const std::string& path, std::string& contents, bool& exists, struct stat& st) {
+// A settings file is a few hundred bytes; one beyond this is refused.
+constexpr off_t kLargestSettingsFile = off_t{1} << 20;
+
+// Reads the whole file. False, with the cause in `problem`, when it exists
+// but cannot be read; a missing file reads as empty with `exists` false.
+// `st` describes what was read.
+bool ReadWhole(const std::string& path, std::string& contents, bool& exists, struct stat& st,
+               std::string& problem) {
     contents.clear();
+    problem.clear();
     exists = false;
     int fd = sys::OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        return errno == ENOENT;
+        if (errno == ENOENT) {
+            return true;
+        }
+        problem = std::strerror(errno);
+        return false;
     }
-    if (sys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (sys::Fstat(fd, &st) != 0) {
+        problem = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        problem = "is a directory";
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = "not a regular file";
+    } else if (st.st_size > kLargestSettingsFile) {
+        problem = "larger than 1 MiB";
+    }
+    if (!problem.empty()) {
         sys::Close(fd);
         return false;
     }
@@ -92,16 +113,30 @@ bool ReadWhole(const std::string& path, std::string& contents, bool& exists, str
     while (true) {
         ssize_t n = sys::Read(fd, buffer, sizeof buffer);
         if (n < 0) {
+            problem = std::strerror(errno);
             sys::Close(fd);
             return false;
         }
         if (n == 0) {
             break;
         }
+        // Grown meanwhile beyond any settings file: refused all the same.
+        if (contents.size() + static_cast<std::size_t>(n) >
+            static_cast<std::size_t>(kLargestSettingsFile)) {
+            problem = "larger than 1 MiB";
+            sys::Close(fd);
+            return false;
+        }
         contents.append(buffer, static_cast<std::size_t>(n));
     }
     sys::Close(fd);
     return true;
+}
+
+// What kept the last read of each settings file from reading it.
+std::map<std::string, std::string>& Problems() {
+    static std::map<std::string, std::string> problems;
+    return problems;
 }
 
 // ---- The last file read ----------------------------------------------------
@@ -151,6 +186,7 @@ bool LookUp(const std::string& path, const char* section, const char* key, std::
     if (sys::FstatAt(AT_FDCWD, path.c_str(), &now, 0) != 0) {
         last.valid = false;
         last.index.reset();
+        Problems()[path] = errno == ENOENT ? "" : std::strerror(errno);
         return false;
     }
     if (last.valid && last.path == path && SameFile(last.st, now)) {
@@ -161,7 +197,8 @@ bool LookUp(const std::string& path, const char* section, const char* key, std::
     std::string contents;
     bool exists = false;
     struct stat st;
-    if (!ReadWhole(path, contents, exists, st) || !exists) {
+    const bool read = ReadWhole(path, contents, exists, st, Problems()[path]);
+    if (!read || !exists) {
         return false;
     }
     LONG readAt = DosTime();
@@ -304,7 +341,10 @@ bool MayChange(const std::string& path, const struct stat& st) {
 
 namespace core {
 
-void ResetProfiles() { ForgetLastRead(); }
+void ResetProfiles() {
+    ForgetLastRead();
+    Problems().clear();
+}
 
 }  // namespace core
 
@@ -356,7 +396,8 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
         std::string contents;
         bool exists = false;
         struct stat st {};
-        if (lock.Usable() && ReadWhole(target, contents, exists, st) &&
+        std::string problem;
+        if (lock.Usable() && ReadWhole(target, contents, exists, st, problem) &&
             (!exists || MayChange(target, st))) {
             std::string updated = core::ProfileUpdate(contents, section, key, value);
             if (exists && updated == contents) {
@@ -369,6 +410,20 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
     }
     sys::Close(dirFd);
     return result;
+}
+
+const char* ProfileReadProblem(const char* file, char* path, int size) {
+    std::string where;
+    if (!ProfilePath(file, where)) {
+        where.clear();
+    }
+    if (path != nullptr && size > 0) {
+        std::size_t n = std::min(where.size(), static_cast<std::size_t>(size - 1));
+        std::memcpy(path, where.data(), n);
+        path[n] = '\0';
+    }
+    auto it = Problems().find(where);
+    return it == Problems().end() ? "" : it->second.c_str();
 }
 
 namespace testing {

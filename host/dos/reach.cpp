@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
+#include "host/dos/guard.h"
 #include "host/dos/internal.h"
 #include "host/dos/sys.h"
 #include "host/reach.h"
@@ -128,6 +129,7 @@ bool ExamineOverwriteReach(const char* dosPath, OverwriteReach& out) {
         return false;
     }
     out.fileSystem = static_cast<unsigned long long>(st.st_dev);
+    out.size = static_cast<long long>(st.st_size);
     const KnownType* type = PretendedType().empty()
                                 ? TypeByMagic(static_cast<std::uint32_t>(fs.f_type))
                                 : TypeByName(PretendedType());
@@ -139,6 +141,8 @@ bool ExamineOverwriteReach(const char* dosPath, OverwriteReach& out) {
     sys::Close(fd);
     return true;
 }
+
+bool LastOverwriteUnguarded(std::string& why) { return core::LastOpenUnleased(why); }
 
 namespace testing {
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "host/dos/handles.h"
+#include "host/dos/internal.h"
 #include "host/dos/sys.h"
 #include "host/kernel.h"
 
@@ -59,6 +60,10 @@ int DosSetFTime(HFILE file, WORD time, WORD date) {
         core::SetFault(core::SystemFault(EBADF, "futimens"));
         return -1;
     }
+    if (core::Interrupted()) {
+        core::SetFault(core::Refusal(core::kInterrupted));
+        return -1;
+    }
     // Written back first: a later write-back would make the stamp now.
     if (Fault fault = core::Settle(*h)) {
         core::SetFault(fault);
@@ -106,6 +111,10 @@ int DosChangeSize(HFILE file, FILEPOS length) {
     core::OpenHandle* h = core::FindHandle(file);
     if (h == nullptr || length < 0) {
         core::SetFault(core::SystemFault(h == nullptr ? EBADF : EINVAL, "ftruncate"));
+        return -1;
+    }
+    if (core::Interrupted()) {
+        core::SetFault(core::Refusal(core::kInterrupted));
         return -1;
     }
     if (Fault fault = core::Settle(*h)) {

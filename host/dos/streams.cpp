@@ -60,6 +60,10 @@ DosStream* DosOpenStream(const char* path, const char* mode) {
         core::SetFault(core::Refusal(core::kNoSuchPath, core::kErrPathNotFound));
         return nullptr;
     }
+    if (core::Interrupted()) {
+        core::SetFault(core::Refusal(core::kInterrupted));
+        return nullptr;
+    }
     core::Fault fault;
     bool leased = false;
     int fd = core::OpenRegular(resolved, request, fault, leased);

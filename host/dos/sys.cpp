@@ -109,6 +109,29 @@ int FaccessAt(int dirFd, const char* path, int mode, int flags) {
     return Before("faccessat") ? Noted("faccessat", faccessat(dirFd, path, mode, flags)) : -1;
 }
 
+int IsMountRoot(int dirFd, const char* path) {
+    if (!Before("statx")) {
+        return -1;
+    }
+    struct statx entry;
+    if (statx(dirFd, path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID,
+              &entry) != 0) {
+        return Noted("statx", -1);
+    }
+    if ((entry.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+        return (entry.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0 ? 1 : 0;
+    }
+    // An older kernel: the entry's mount against its directory's.
+    struct statx parent;
+    if ((entry.stx_mask & STATX_MNT_ID) == 0 ||
+        statx(dirFd, "", AT_EMPTY_PATH, STATX_MNT_ID, &parent) != 0 ||
+        (parent.stx_mask & STATX_MNT_ID) == 0) {
+        errno = ENOSYS;
+        return Noted("statx", -1);
+    }
+    return entry.stx_mnt_id != parent.stx_mnt_id ? 1 : 0;
+}
+
 int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to) {
     if (!Before("renameat2")) {
         return -1;

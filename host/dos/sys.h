@@ -26,6 +26,9 @@ int Dup(int fd);
 int Fstat(int fd, struct stat* st);
 int FstatAt(int dirFd, const char* path, struct stat* st, int flags);
 int FaccessAt(int dirFd, const char* path, int mode, int flags);
+// Whether the entry `path` of dirFd (a link not followed) is the root of a
+// mount: 1 or 0, or -1 when that cannot be told.
+int IsMountRoot(int dirFd, const char* path);
 // Rename that never replaces an existing entry (RENAME_NOREPLACE).
 int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
 // Rename that replaces the entry at `to`.

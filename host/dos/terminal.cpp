@@ -1,7 +1,9 @@
 // Standard error as a terminal, and the hook on writes through file handles
 // by which a console program shows progress.
 
+#include <cerrno>
 #include <functional>
+#include <string>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -27,6 +29,20 @@ int StderrColumns() {
         return 0;
     }
     return size.ws_col;
+}
+
+void WriteStderr(const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;  // nowhere to tell it
+        }
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 void WatchWrites(std::function<void(HFILE file)> hook) { WriteHook() = std::move(hook); }

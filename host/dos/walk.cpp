@@ -66,6 +66,10 @@ public:
         }
         bool allGone = true;
         for (const std::string& name : names) {
+            // Interrupted: the entries not reached are left as they are.
+            if (core::Interrupted()) {
+                return false;
+            }
             if (!Entry(dir, path, name)) {
                 allGone = false;
             }
@@ -152,6 +156,15 @@ private:
         }
         if (st.st_dev != device_) {
             visitor_.Left(path, "on another file system; left as it is");
+            return false;
+        }
+        // A mount of any kind, a bind mount of this very file system too,
+        // shows what lies elsewhere: it is not entered.
+        const int mounted = sys::IsMountRoot(dir, name.c_str());
+        if (mounted != 0) {
+            visitor_.Left(path, mounted > 0
+                                    ? std::string("a mount point; left as it is")
+                                    : std::string("cannot be looked at: ") + std::strerror(errno));
             return false;
         }
         if (!HasDosForm(path)) {

@@ -1,13 +1,17 @@
 // tirvane-wipe, run as a separate program on real files.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "companion/run_fixture.h"
+#include "host/testing.h"
 
 namespace {
 
@@ -36,6 +40,7 @@ TEST_F(CompanionTest, BadUsageTouchesNothingAndExitsWithTwo) {
         {"--doublespace", "ABCDEFGHIJKLMNOPQRSTU", "keep.txt"},
         {"--grow=yes", "keep.txt"},
         {"-x", "keep.txt"},
+        {"--doublespace", "1;!?", "keep.txt"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -174,6 +179,54 @@ TEST_F(CompanionTest, OptionsOverrideTheSettingsFileForOneRun) {
     EXPECT_EQ(ReadFile(config / "tirvane/tirvane.ini"), "[Tirvane For Win 3.1]\n" + ini);
 }
 
+// Settings that are there but cannot be read leave the level unknown:
+// nothing is wiped unless the command line gives it, and a line names the
+// file and the cause.
+TEST_F(CompanionTest, SettingsThatCannotBeReadWipeNothingWithoutALevel) {
+    const std::string ini = config / "tirvane/tirvane.ini";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string path;  // where the line says the file is
+        const char* cause;
+    } cases[] = {
+        {"a directory", [&] { MakeDir(ini); }, ini, "is a directory"},
+        {"a FIFO",
+         [&] {
+             MakeDir(config / "tirvane");
+             ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
+         },
+         ini, "not a regular file"},
+        {"sparse, 200 GiB",
+         [&] {
+             WriteIni("SecurityLevel=Secret\n");
+             ASSERT_EQ(truncate(ini.c_str(), 200LL << 30), 0);
+         },
+         ini, "larger than 1 MiB"},
+        {"2 MiB", [&] { WriteIni("SecurityLevel=Secret\n" + std::string(2 << 20, '\n')); }, ini,
+         "larger than 1 MiB"},
+        {"below a file", [&] { WriteFile(config / "tirvane", "a file"); }, ini, "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(config / "tirvane");
+        c.make();
+        WriteFile(files / "f.txt", "keep");
+        Result run = Wipe({"-q", "f.txt"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "tirvane-wipe: " + c.path + ": cannot be read: " + c.cause +
+                               "; nothing is wiped (give --level to wipe without it)\n");
+        EXPECT_EQ(ReadFile(files / "f.txt"), "keep");
+        // With the level given, the wipe goes on, and says so unless quiet.
+        run = Wipe({"--level", "secret", "f.txt"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "tirvane-wipe: note: " + c.path + ": cannot be read: " + c.cause +
+                               "; going on with the options given and the defaults\n");
+        EXPECT_FALSE(Exists(files / "f.txt"));
+        fs::remove_all(config / "tirvane");
+    }
+}
+
 TEST_F(CompanionTest, NoSettingsFileIsCreated) {
     WriteFile(files / "a", "a");
     EXPECT_EQ(Wipe({"-q", "a"}).status, 0);
@@ -193,12 +246,18 @@ TEST_F(CompanionTest, FileThatCannotBeWipedIsReportedOnceWithItsCause) {
     const struct {
         const char* name;
         const char* cause;
+        std::string shown;  // as the line names it, when not the DOS path
     } cases[] = {
-        {"missing.txt", "not deleted: No such file or directory"},
-        {"readonly.txt", "not deleted: read-only"},
-        {"folder", "not deleted: is a directory"},
-        {"link.txt", "not deleted: is a symbolic link"},
-        {"pipe", "not deleted: not a regular file"},
+        {"missing.txt", "not deleted: No such file or directory", ""},
+        {"readonly.txt", "not deleted: read-only", ""},
+        {"folder", "not deleted: is a directory", ""},
+        {"folder/", "not deleted: is a directory", Dos(files / "folder") + "\\"},
+        {"nodir/", "not deleted: No such file or directory", Dos(files / "nodir") + "\\"},
+        {"readonly.txt/", "not deleted: Not a directory", Dos(files / "readonly.txt") + "\\"},
+        {"", "not deleted: No such file or directory", "''"},
+        {"nosuch/..", "cannot be wiped: No such file or directory; left untouched", "nosuch/.."},
+        {"link.txt", "not deleted: is a symbolic link", ""},
+        {"pipe", "not deleted: not a regular file", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,7 +267,8 @@ TEST_F(CompanionTest, FileThatCannotBeWipedIsReportedOnceWithItsCause) {
             const Result run = Wipe({"-q", "--level", level, "good.txt", c.name});
             EXPECT_EQ(run.status, 1);
             // One line for the file left, nothing else.
-            EXPECT_EQ(run.err, "tirvane-wipe: " + Dos(files / c.name) + ": " + c.cause + "\n");
+            const std::string shown = c.shown.empty() ? Dos(files / c.name) : c.shown;
+            EXPECT_EQ(run.err, "tirvane-wipe: " + shown + ": " + c.cause + "\n");
             EXPECT_FALSE(Exists(files / "good.txt"));  // the other file is still wiped
         }
     }
@@ -224,6 +284,7 @@ TEST_F(CompanionTest, DirectoryThatForbidsRemovalIsReportedAsPermissionDenied) {
         runAs = 65534;
         chmod(files.path().c_str(), 0755);
         chmod(logs.path().c_str(), 0755);
+        chmod(config.path().c_str(), 0755);
     }
     MakeDir(files / "locked");
     WriteFile(files / "locked/kept.txt", "kept");
@@ -249,8 +310,7 @@ TEST_F(CompanionTest, PathWithoutADosFormIsReportedAndLeftUntouched) {
         SCOPED_TRACE(path);
         const Result run = Wipe({"--level", "topsecret", path});
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find(path + ": cannot be named as a DOS path"), std::string::npos)
-            << run.err;
+        EXPECT_NE(run.err.find(path + ": cannot be wiped: "), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("File NOT Deleted"), std::string::npos) << run.err;
     }
     EXPECT_EQ(ReadFile(tooLong), "long");
@@ -269,11 +329,116 @@ TEST_F(CompanionTest, DotDotBehindALinkedDirectoryTouchesNeitherFile) {
 
     const Result run = Wipe({"-q", "--level", "secret", "a/jump/../target.txt"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("a/jump/../target.txt: cannot be named as a DOS path"),
+    EXPECT_NE(run.err.find("a/jump/../target.txt: cannot be wiped: '..' behind a linked directory"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(ReadFile(files / "a/target.txt"), "not this one");
     EXPECT_EQ(ReadFile(files / "b/deep/target.txt"), "the one named");
+}
+
+// Four runs that share one standard error: each line is written whole, so
+// no line mixes names or causes of two runs.
+TEST_F(CompanionTest, LinesOfRunsSharingStandardErrorNeverMix) {
+    const std::string shared = logs / "shared";
+    const int fd = open(shared.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    std::vector<pid_t> children;
+    for (int run = 0; run < 4; ++run) {
+        std::vector<std::string> args = {TIRVANE_WIPE_PATH, "-q", "--level", "secret"};
+        for (int i = 0; i < 200; ++i) {
+            args.push_back("r" + std::to_string(run) + "-" + std::to_string(i) +
+                           std::string(40, 'x') + ".txt");
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            std::vector<char*> argv;
+            for (std::string& arg : args) {
+                argv.push_back(arg.data());
+            }
+            argv.push_back(nullptr);
+            setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+            if (chdir(files.path().c_str()) != 0 || dup2(fd, 2) < 0) {
+                _exit(127);
+            }
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        children.push_back(child);
+    }
+    close(fd);
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    }
+    const std::vector<std::string> lines = Lines(ReadFile(shared));
+    EXPECT_EQ(lines.size(), 800u);
+    const std::string prefix = "tirvane-wipe: " + Dos(files.path()) + "\\r";
+    const std::string suffix =
+        std::string(40, 'x') + ".txt: not deleted: No such file or directory";
+    for (const std::string& line : lines) {
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        ASSERT_EQ(line.size() - line.rfind(suffix), suffix.size()) << line;
+        const std::string middle =
+            line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+        ASSERT_EQ(middle.find_first_not_of("0123456789-"), std::string::npos) << line;
+    }
+}
+
+// A file that another process opens while it is overwritten is kept: the
+// overwrite has reached the disk whole, and the line says so.
+TEST_F(CompanionTest, AFileOpenedDuringItsOverwriteIsKeptWithTheRightWords) {
+    const std::string path = MakeWatched("open.txt", 3000);
+    const Result run = WipeHere({"-q", "--level", "secret", "open.txt"}, [path] {
+        bool opened = false;
+        host::testing::SetFsCallHook([path, opened](int, const char* call) mutable {
+            if (!opened && std::string(call) == "pwrite") {
+                opened = true;
+                // Another reader comes while the file is leased: its open
+                // waits for the close. (A program of its own: a child of
+                // this process would hold the lease too.)
+                if (fork() == 0) {
+                    const int nowhere = open("/dev/null", O_WRONLY);
+                    dup2(nowhere, 1);
+                    execl("/bin/cat", "cat", path.c_str(), static_cast<char*>(nullptr));
+                    _exit(127);
+                }
+                usleep(200 * 1000);
+            }
+            return host::testing::FsCallFault{};
+        });
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tirvane-wipe: " + Dos(files / "open.txt") +
+                           ": overwritten, but another process opened it meanwhile; the file is "
+                           "kept\n");
+    EXPECT_EQ(Remains("open.txt").find('x'), std::string::npos);
+}
+
+// Run by a user who does not own the file, no lease keeps other processes
+// off while it is overwritten: the wipe goes on, and says so once.
+TEST_F(CompanionTest, AnOverwriteWithoutALeaseIsNoticedOnce) {
+    if (getuid() != 0) {
+        GTEST_SKIP() << "needs root to run as another user";
+    }
+    runAs = 65534;
+    for (const std::string& dir : {files.path(), logs.path(), config.path()}) {
+        chmod(dir.c_str(), 0777);
+    }
+    WriteFile(files / "a.txt", "root's a");
+    WriteFile(files / "b.txt", "root's b");
+    chmod((files / "a.txt").c_str(), 0666);
+    chmod((files / "b.txt").c_str(), 0666);
+    Result run = Wipe({"--level", "secret", "a.txt", "b.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "tirvane-wipe: note: " + Dos(files / "a.txt") +
+                           " was overwritten without a lease (only the file's owner may take "
+                           "one), so a process that had it open could still read or write it "
+                           "(told once)\n");
+    WriteFile(files / "c.txt", "root's c");
+    chmod((files / "c.txt").c_str(), 0666);
+    run = Wipe({"-q", "--level", "secret", "c.txt"});
+    EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 
 struct Result {
-    int status = -1;
+    int status = -1;  // the exit status; -1 when a signal ended it
+    int signal = 0;   // the signal that ended it
     std::string out;
     std::string err;
 };
@@ -84,8 +85,11 @@ protected:
     // The same on a terminal: standard error is a pseudo-terminal of
     // `columns` columns; out is what the terminal received (its line
     // discipline turns each "\n" into "\r\n").
+    // `watch`, if given, sees what the terminal has received so far after
+    // each read, and the child's process id.
     Result WipeOnTerminal(const std::vector<std::string>& args, const std::function<void()>& setup,
-                          int columns = 100) {
+                          int columns = 100,
+                          const std::function<void(const std::string&, pid_t)>& watch = nullptr) {
         struct winsize size {};
         size.ws_row = 24;
         size.ws_col = static_cast<unsigned short>(columns);
@@ -114,6 +118,9 @@ protected:
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0) {
                 run.err.append(buffer, static_cast<std::size_t>(n));
+                if (watch) {
+                    watch(run.err, child);
+                }
             } else if (n < 0 && errno == EINTR) {
                 continue;
             } else {
@@ -124,6 +131,7 @@ protected:
         int status = 0;
         waitpid(child, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         run.out = ReadFile(outPath);
         run.err = WithoutMachineNotes(run.err);
         return run;
@@ -153,6 +161,7 @@ protected:
         int status = 0;
         waitpid(child, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         run.out = ReadFile(outPath);
         run.err = WithoutMachineNotes(ReadFile(errPath));
         return run;

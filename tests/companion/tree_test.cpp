@@ -180,6 +180,26 @@ TEST_F(CompanionTreeTest, NeverEntersAnotherFileSystem) {
     EXPECT_TRUE(fs::is_directory(files / "tree/mnt"));
 }
 
+// A bind mount inside the tree shows a directory that lies elsewhere on the
+// same file system: it is reported and not entered.
+TEST_F(CompanionTreeTest, NeverEntersABindMountOfTheSameFileSystem) {
+    MakeDir(files / "tree/mnt");
+    MakeDir(files / "elsewhere");
+    WriteFile(files / "elsewhere/theirs.txt", "theirs");
+    Watched("tree/mine.txt");
+    if (getuid() != 0 || mount((files / "elsewhere").c_str(), (files / "tree/mnt").c_str(), nullptr,
+                               MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "needs root to bind-mount";
+    }
+    const Result run = Wipe({"-qr", "--level", "secret", "tree"});
+    umount2((files / "tree/mnt").c_str(), MNT_DETACH);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "tirvane-wipe: " + Dos(files / "tree/mnt") + ": a mount point; left as it is\n");
+    EXPECT_TRUE(Overwritten("tree/mine.txt"));
+    EXPECT_EQ(ReadFile(files / "elsewhere/theirs.txt"), "theirs");
+}
+
 // While the walk is inside tree/a, tree/a and tree/b are swapped for links
 // to another directory whose files bear the same names. Nothing there is
 // touched: the walk goes on in the directory it entered (now tree/a.moved),

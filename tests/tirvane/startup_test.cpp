@@ -92,6 +92,30 @@ TEST_F(StartupTest, ExitEndsTheLoopWithCodeZeroAndLeavesTheWindow) {
     EXPECT_TRUE(host::IsWindow(main));  // Exit only ends the loop
 }
 
+// A settings file that is there but cannot be read: a box says so at the
+// start, the defaults hold, and a change of a setting leaves the file as
+// it is.
+TEST_F(StartupTest, SettingsThatCannotBeReadAreToldAndNeverSavedOver) {
+    const std::string big = "[Tirvane For Win 3.1]\nSecurityLevel=Secret\nConfirmDelete=No\n" +
+                            std::string(2 << 20, ';') + "\n";
+    MakeDir(config / "tirvane");
+    WriteFile(IniPath(), big);
+    int code = RunProgram([&](HWND hwnd) {
+        DoCommand(hwnd, static_cast<host::WPARAM>(CM_CONFIRM));
+        PressAltX(hwnd);
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Settings Not Read");
+    EXPECT_EQ(ui.boxes[0].owner, main);
+    EXPECT_EQ(ui.boxes[0].text, "The settings file\r\n" + IniPath() +
+                                    "\r\ncannot be read (larger than 1 MiB).\r\nTirvane goes on "
+                                    "with its default settings and does not save over the file.");
+    EXPECT_EQ(AppSettings.SecurityLevel, Confidential);
+    EXPECT_EQ(AppSettings.ConfirmDelete, 0) << "the default, then toggled";
+    EXPECT_EQ(ReadFile(IniPath()), big);
+}
+
 TEST_F(StartupTest, CloseEndsTheProgramWithCodeZeroAndQuitsHelp) {
     std::string helpShown;
     int code = RunProgram([&](HWND hwnd) {

@@ -1,0 +1,65 @@
+// Interruptions: SIGINT, SIGTERM and SIGHUP. As Ctrl-Break did under
+// MS-DOS, the first one makes the file calls that follow it fail, so that
+// a wipe under way stops at its next block and keeps its file; the program
+// then ends on its own. A second one ends the process at once.
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "host/console.h"
+#include "host/dos/internal.h"
+
+namespace host {
+namespace {
+
+volatile sig_atomic_t g_signal = 0;
+int g_pipe[2] = {-1, -1};  // a byte goes in when the first signal comes
+
+void OnSignal(int signal) {
+    if (g_signal != 0) {
+        // The second: at once, as if never caught.
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        sigaction(signal, &standard, nullptr);
+        raise(signal);
+        return;
+    }
+    g_signal = signal;
+    if (g_pipe[1] >= 0) {
+        const int saved = errno;
+        const char byte = 1;
+        [[maybe_unused]] ssize_t n = write(g_pipe[1], &byte, 1);
+        errno = saved;
+    }
+}
+
+}  // namespace
+
+void CatchInterruptions() {
+    if (g_pipe[0] < 0 && pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_pipe[0] = g_pipe[1] = -1;
+    }
+    struct sigaction caught {};
+    caught.sa_handler = OnSignal;
+    sigemptyset(&caught.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &caught, nullptr);
+    }
+}
+
+int Interruption() { return g_signal; }
+
+int InterruptionFd() { return g_pipe[0]; }
+
+namespace core {
+
+bool Interrupted() { return g_signal != 0; }
+
+void ResetInterruption() { g_signal = 0; }
+
+}  // namespace core
+}  // namespace host
