@@ -31,7 +31,7 @@ check() {
   local file="$1"
   local out key
   key="$( (echo "$shared"; cat "$file") | sha1sum | cut -d' ' -f1)"
-  if out="$(clang-tidy -p "$build" --quiet "$file" 2>/dev/null)"; then
+  if out="$(clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option "$file" 2>/dev/null)"; then
     rm -f "$stamps/$(echo "$file" | tr '/' '_')".*
     touch "$stamps/$(echo "$file" | tr '/' '_').$key"
   else

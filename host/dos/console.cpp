@@ -9,6 +9,7 @@
 #include "host/bwcc.h"
 #include "host/dos/internal.h"
 #include "host/kernel.h"
+#include "host/session.h"
 #include "host/ui.h"
 
 namespace host {
@@ -119,6 +120,24 @@ HCURSOR SetCursor(HCURSOR cursor) {
 void MessageBeep(UINT type) { CurrentUi().Beep(type); }
 
 int BWCCMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+    // A signal is ending the program (its session, most likely): nobody is
+    // there to read the box. It is kept for the next start and answered as
+    // nobody answering would: Cancel, else No, else OK.
+    if (core::Interrupted()) {
+        KeepUnshownMessage(caption != nullptr ? caption : "", text != nullptr ? text : "");
+        switch (type & 0x0F) {
+            case 0x1:  // OK, Cancel
+            case 0x3:  // Yes, No, Cancel
+            case 0x5:  // Retry, Cancel
+                return IDCANCEL;
+            case 0x4:  // Yes, No
+                return IDNO;
+            case 0x2:  // Abort, Retry, Ignore
+                return IDABORT;
+            default:
+                return IDOK;
+        }
+    }
     return CurrentUi().MessageBox(owner, text, caption, type);
 }
 

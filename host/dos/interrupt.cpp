@@ -59,7 +59,12 @@ namespace core {
 
 bool Interrupted() { return g_signal != 0; }
 
-void ResetInterruption() { g_signal = 0; }
+void ResetInterruption() {
+    g_signal = 0;
+    char drain[16];
+    while (g_pipe[0] >= 0 && read(g_pipe[0], drain, sizeof drain) > 0) {
+    }
+}
 
 }  // namespace core
 }  // namespace host

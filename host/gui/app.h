@@ -56,6 +56,14 @@ void KeepUnminimized(QWidget* window, QWidget* owner);
 void DropWhenLoopStarts(std::vector<std::string> entries);
 void DeliverStartDrop();
 
+// ---- Interruptions --------------------------------------------------------------
+
+// The first time the loop looks for a message: a signal that interrupts
+// the program (see CatchInterruptions) ends it from then on, modal dialogs
+// and boxes closing as Cancel, with the shell's status for the signal; and
+// the messages that a run ended so could not show are shown now.
+void StartWatchingInterruptions();
+
 // ---- Test seams -------------------------------------------------------------
 
 // The action queued for the next dialog, or none.

@@ -13,6 +13,7 @@
 
 #include "host/ascii.h"
 #include "host/bwcc.h"
+#include "host/console.h"
 #include "host/dos/internal.h"
 #include "host/gui/app.h"
 #include "host/gui/input.h"
@@ -341,6 +342,10 @@ void FreeProcInstance(FARPROC) {}
 
 namespace gui {
 bool TakeDialogCreationFailure() {
+    // A signal is ending the program: no dialog opens any more.
+    if (Interruption() != 0) {
+        return true;
+    }
     if (g_failDialogCreations > 0) {
         --g_failDialogCreations;
         return true;

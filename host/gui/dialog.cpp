@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include "host/bwcc.h"
+#include "host/console.h"
 #include "host/gui/app.h"
 #include "host/gui/caption.h"
 #include "host/gui/controls.h"
@@ -385,11 +386,15 @@ int RunModal(HWND hwnd) {
         dialog->widget->activateWindow();
         dialog->RunAction();
     }
-    while (!dialog->ended) {
+    // A signal that ends the program ends the dialog as if never shown.
+    while (!dialog->ended && Interruption() == 0) {
         if (DispatchPosted()) {
             continue;
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    if (!dialog->ended) {
+        dialog->result = 0;
     }
     if (disabledOwner) {
         if (auto ownerWnd = Find<Wnd>(owner); ownerWnd && ownerWnd->widget) {

@@ -6,10 +6,14 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QSocketNotifier>
 
+#include "host/console.h"
 #include "host/gui/app.h"
 #include "host/gui/input.h"
 #include "host/gui/windows.h"
+#include "host/session.h"
+#include "host/ui.h"
 #include "host/user.h"
 
 namespace host {
@@ -17,6 +21,8 @@ namespace host {
 using namespace gui;
 
 namespace {
+
+bool g_started = false;  // the loop has looked for a message since the reset
 
 std::deque<MSG>& Queue() {
     static std::deque<MSG> queue;
@@ -163,7 +169,44 @@ void WakeUp() {
     }
 }
 
-void ResetQueue() { Queue().clear(); }
+void ResetQueue() {
+    Queue().clear();
+    g_started = false;
+}
+
+void StartWatchingInterruptions() {
+    if (g_started) {
+        return;
+    }
+    g_started = true;
+    // The signal wakes the loop through the descriptor, which stays
+    // readable: once is enough.
+    static QSocketNotifier* notifier = nullptr;
+    if (notifier == nullptr && InterruptionFd() >= 0) {
+        notifier = new QSocketNotifier(InterruptionFd(), QSocketNotifier::Read,
+                                       QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, [] {
+            notifier->setEnabled(false);
+            PostQuitMessage(128 + Interruption());
+        });
+    } else if (notifier != nullptr) {
+        notifier->setEnabled(true);
+    }
+    std::vector<UnshownMessage> unshown = TakeUnshownMessages();
+    if (unshown.empty()) {
+        return;
+    }
+    std::string text = "When Tirvane was last ended by the system, it could not show:";
+    for (const UnshownMessage& message : unshown) {
+        text += "\r\n\r\n" + message.caption + "\r\n" + message.text;
+    }
+    HWND owner = 0;
+    for (const auto& wnd : AllOf<TopLevel>()) {
+        owner = wnd->handle;
+        break;
+    }
+    CurrentUi().MessageBox(owner, text.c_str(), "Tirvane Was Ended", MB_OK | MB_ICONEXCLAMATION);
+}
 
 }  // namespace gui
 
@@ -186,6 +229,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
         return 0;
     }
     EnsureApplication();
+    StartWatchingInterruptions();
     DeliverStartDrop();
     for (;;) {
         FlushGraveyard();

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "host/console.h"
 #include "host/drives.h"
 #include "host/entry.h"
 #include "host/gui/app.h"
@@ -99,6 +100,9 @@ int main(int argc, char** argv) {
         host::SetCurrentDosDirectory(current);
     }
     host::gui::DropWhenLoopStarts(std::move(files));
+    // A session that ends (SIGTERM, SIGHUP) or Ctrl-C ends a wipe under way
+    // at its next block, with its file kept, and then the program.
+    host::CatchInterruptions();
     host::QtUi ui;
     host::InstallUi(&ui);
     int code = WinMain(1, 0, commandLine.c_str(), host::SW_SHOWNORMAL);

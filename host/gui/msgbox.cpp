@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "host/console.h"
 #include "host/gui/app.h"
 #include "host/gui/caption.h"
 #include "host/gui/input.h"
@@ -178,7 +179,8 @@ int QtUi::MessageBox(HWND owner, const char* text, const char* caption, UINT typ
     box.show();
     box.raise();
     box.activateWindow();
-    while (!done && box.isVisible()) {
+    // A signal that ends the program answers the box as its Escape would.
+    while (!done && box.isVisible() && Interruption() == 0) {
         if (DispatchPosted()) {
             continue;
         }

@@ -76,6 +76,7 @@ void HostFixture::SetUp() {
     host::MapDrive('C', drive.path());
     host::SetCurrentDosDirectory("C:\\");
     setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    setenv("XDG_STATE_HOME", (config / "state").c_str(), 1);
     host::testing::SetClock(nullptr);
     host::InstallUi(&ui);
 }

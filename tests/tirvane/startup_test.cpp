@@ -7,8 +7,12 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <filesystem>
 
 #include "filework/filedlg.h"
+#include "host/console.h"
+#include "host/drives.h"
 #include "host/entry.h"
 #include "host/gui/app.h"
 #include "program_fixture.h"
@@ -242,6 +246,56 @@ TEST_F(StartupTest, F3DeletesAPickedFileEndToEnd) {
     EXPECT_FALSE(Exists(OnC("DIARY.TXT")));
     EXPECT_EQ(ReadFile(OnC("KEEP.TXT")), "keep");
     EXPECT_TRUE(ui.boxes.empty());
+}
+
+// The session ends (SIGTERM) while named files are wiped: the file under way
+// stops at its next block and is kept, the next is not begun, the program
+// ends with the shell's status for the signal; the boxes that nobody could
+// read are shown at the next start, once.
+TEST_F(StartupTest, ASignalEndsTheWipeKeepsTheFileAndTellsAtTheNextStart) {
+    ResetProgramState();
+    WriteIni("SecurityLevel=TopSecret\nConfirmDelete=No\n");
+    WriteFile(OnC("FIRST.TXT"), std::string(3000, 'f'));
+    WriteFile(OnC("SECOND.TXT"), "second");
+    host::CatchInterruptions();
+    host::testing::SetFsCallHook([](int, const char* call) {
+        if (std::string(call) == "pwrite") {
+            raise(SIGTERM);
+        }
+        return host::testing::FsCallFault{};
+    });
+    host::testing::QueueDialogAction([](HWND) {});  // the status window
+    host::gui::DropWhenLoopStarts({OnC("FIRST.TXT"), OnC("SECOND.TXT")});
+    int code = RunProgram([](HWND) {});
+    host::testing::SetFsCallHook(nullptr);
+    EXPECT_EQ(code, 128 + SIGTERM);
+    EXPECT_TRUE(ui.boxes.empty()) << "nobody was there to read them";
+    EXPECT_EQ(ReadFile(OnC("SECOND.TXT")), "second");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(drive.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(names.size(), 2u);
+    const std::string kept = names[0] == "SECOND.TXT" ? names[1] : names[0];
+    EXPECT_NE(kept, "FIRST.TXT") << "renamed before the signal came";
+
+    // The next start.
+    host::testing::ResetHost();
+    host::MapDrive('C', drive.path());
+    host::InstallUi(&ui);
+    ResetProgramState();
+    code = RunProgram([](HWND hwnd) { PressAltX(hwnd); });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Tirvane Was Ended");
+    EXPECT_EQ(ui.boxes[0].text,
+              "When Tirvane was last ended by the system, it could not show:\r\n\r\nFile NOT "
+              "Deleted\r\nC:\\" +
+                  kept + "\r\n\r\nFile NOT Deleted\r\nC:\\SECOND.TXT");
+    ui.boxes.clear();
+    ResetProgramState();
+    code = RunProgram([](HWND hwnd) { PressAltX(hwnd); });
+    EXPECT_TRUE(ui.boxes.empty()) << "told once";
 }
 
 // --confirm on the command line: the files named at start (a file
