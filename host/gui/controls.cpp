@@ -86,12 +86,14 @@ LRESULT Control::Procedure(UINT message, WPARAM wParam, LPARAM lParam) {
     return ClassProcedure(message, wParam, lParam);
 }
 
+// x and y are in the dialog's client area, which starts below its caption
+// and inside its frame.
 void Control::Place(int x, int y, int width, int height) {
-    int offset = 0;
+    QPoint origin(0, 0);
     if (auto owner = Find<Dialog>(dialog)) {
-        offset = owner->frame;
+        origin = owner->ClientOffset();
     }
-    widget->setGeometry(x + offset, y + offset, width, height);
+    widget->setGeometry(QRect(origin + QPoint(x, y), QSize(width, height)));
 }
 
 LRESULT BasicControl::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -180,6 +180,47 @@ TEST_F(WindowedDialog, PlacedInDialogUnitsFromTheOwnersClientArea) {
     EXPECT_FALSE(IsWindow(absolute)) << "owned dialogs go with their owner";
 }
 
+// MoveWindow on a control takes the dialog's client coordinates, as the
+// template does: a control moved by (dx, dy) from its template place lands
+// (dx, dy) from where the template put it, below a caption as well as
+// inside a thin border.
+TEST_F(WindowedDialog, MovingAControlPlacesItInClientCoordinates) {
+    host::testing::ProcessEvents();
+    QFontMetrics fm(QApplication::font());
+    int baseX =
+        (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    int baseY = fm.height();
+    struct Case {
+        const char* dialog;
+        int control;
+        QPoint templatePlace;  // dialog units
+    };
+    for (const Case& c :
+         {Case{"TEST_DIALOG", kEdit, QPoint(40, 4)}, Case{"TEST_DIALOG", IDCANCEL, QPoint(130, 30)},
+          Case{"ABS_DIALOG", kLine, QPoint(5, 5)}}) {
+        SCOPED_TRACE(c.dialog);
+        HWND dialog = BWCCCreateDialog(1, c.dialog, 0, RecordingProc);
+        ASSERT_NE(dialog, 0u);
+        HWND control = GetDlgItem(dialog, c.control);
+        RECT before;
+        GetWindowRect(control, &before);
+        int width = before.right - before.left;
+        int height = before.bottom - before.top;
+        QPoint client(c.templatePlace.x() * baseX / 4, c.templatePlace.y() * baseY / 8);
+        for (QPoint shift : {QPoint(0, 0), QPoint(7, 5), QPoint(-3, 11)}) {
+            QPoint to = client + shift;
+            EXPECT_TRUE(MoveWindow(control, to.x(), to.y(), width, height, 1));
+            RECT after;
+            GetWindowRect(control, &after);
+            EXPECT_EQ(std::make_pair(after.left, after.top),
+                      std::make_pair(before.left + shift.x(), before.top + shift.y()));
+            EXPECT_EQ(after.right - after.left, width);
+            EXPECT_EQ(after.bottom - after.top, height);
+        }
+        DestroyWindow(dialog);
+    }
+}
+
 // The caption: the title, one close button that acts as the window
 // manager's close (Cancel), and a bar that moves the dialog when dragged.
 TEST_F(WindowedDialog, CaptionOffersCloseOnlyAndMovesTheDialog) {
