@@ -60,7 +60,7 @@ QWidget* CreateControlWidget(BasicControl& control, const DialogItemTemplate& it
     QWidget* widget = control.MakeWidget(item, parent);
     control.widget = widget;
     TagWidget(widget, control.handle);
-    if (!control.Focusable()) {
+    if ((control.Procedure(WM_GETDLGCODE, 0, 0) & DLGC_STATIC) != 0) {
         widget->setFocusPolicy(Qt::NoFocus);
     } else {
         widget->setFocusPolicy((style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::ClickFocus);
@@ -73,8 +73,18 @@ QWidget* CreateControlWidget(BasicControl& control, const DialogItemTemplate& it
     return widget;
 }
 
+void BasicControl::PlaceCreated(const QRect& place, int) { widget->setGeometry(place); }
+
 QWidget* Blank::MakeWidget(const DialogItemTemplate&, QWidget* parent) {
     return new QWidget(parent);
+}
+
+// A control of a class unknown here shows its place and nothing else.
+LRESULT Blank::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETDLGCODE) {
+        return DLGC_STATIC;
+    }
+    return BasicControl::ClassProcedure(message, wParam, lParam);
 }
 
 // ---- Messages every control takes -------------------------------------------------
@@ -126,11 +136,12 @@ void Notify(HWND control, WORD code) {
     if (!wnd || !Find<Dialog>(wnd->dialog)) {
         return;
     }
-    if (auto list = std::dynamic_pointer_cast<ListBox>(wnd); list && !list->Notifies()) {
-        return;
-    }
     SendMessage(wnd->dialog, WM_COMMAND, static_cast<WPARAM>(wnd->id & 0xFFFF),
                 MAKELPARAM(static_cast<WORD>(control), code));
+}
+
+LRESULT DialogCode(HWND control, WPARAM key) {
+    return Find<Control>(control) ? SendMessage(control, WM_GETDLGCODE, key, 0) : 0;
 }
 
 }  // namespace host::gui

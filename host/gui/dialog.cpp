@@ -93,7 +93,7 @@ protected:
         CallbackGuard guard;
         return QDialog::event(e);
     }
-    // Enter and Escape in any control go to the dialog's own handling first.
+    // A key pressed in a control: the dialog's keyboard interface first.
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::KeyPress) {
             CallbackGuard guard;
@@ -103,8 +103,12 @@ protected:
         }
         return QDialog::eventFilter(watched, e);
     }
+    // A key that reaches the dialog's own widget: sent to it, or left by
+    // the control that has the focus. That control is asked again, and
+    // answers as before.
     void keyPressEvent(QKeyEvent* e) override {
-        if (DialogKeyPressed(hwnd, this, e)) {
+        QWidget* focus = focusWidget();
+        if (DialogKeyPressed(hwnd, focus != nullptr ? focus : this, e)) {
             e->accept();
             return;
         }
@@ -257,19 +261,15 @@ void CreateControls(const DialogTemplate& t, Dialog& dialog, DialogWidget* widge
         control->dialog = dialog.handle;
         dialog.controls.push_back(controlHandle);
         QWidget* cw = CreateControlWidget(*control, item, widget);
-        QRect r =
-            ToPixels(base, item.x, item.y, item.cx, item.cy).translated(dialog.ClientOffset());
-        if (std::dynamic_pointer_cast<IconStatic>(control)) {
-            cw->move(r.topLeft());
-        } else {
-            if (std::dynamic_pointer_cast<Radio>(control)) {
-                // Room for the toolkit's wider mark, within the dialog.
-                int room = clientRight - r.x();
-                r.setWidth(std::max(r.width(), std::min(cw->sizeHint().width(), room)));
-            }
-            cw->setGeometry(r);
-        }
+        control->PlaceCreated(
+            ToPixels(base, item.x, item.y, item.cx, item.cy).translated(dialog.ClientOffset()),
+            clientRight);
         cw->installEventFilter(widget);
+        // The first default push button is the dialog's default.
+        if (!dialog.hasDefaultId && (DialogCode(controlHandle) & DLGC_DEFPUSHBUTTON) != 0) {
+            dialog.hasDefaultId = true;
+            dialog.defaultId = static_cast<WORD>(item.id);
+        }
     }
     // The close box is the dialog's Cancel: a dialog without a Cancel
     // button shows it greyed, as it does nothing there.
@@ -280,15 +280,9 @@ void CreateControls(const DialogTemplate& t, Dialog& dialog, DialogWidget* widge
 
 // ---- Initialisation --------------------------------------------------------------
 
-bool TakesTabFocus(const Control& control) {
-    return (control.style & WS_TABSTOP) != 0 && control.widget &&
-           control.widget->focusPolicy() != Qt::NoFocus && control.widget->isEnabled() &&
-           !control.widget->isHidden();
-}
-
-// WM_INITDIALOG, with the first tab stop in wParam; when the procedure
-// returns nonzero, that control gets the focus. False when the procedure
-// destroyed the dialog.
+// WM_INITDIALOG, with the first control marked WS_TABSTOP in wParam; when
+// the procedure returns nonzero, the first control that Tab reaches gets
+// the focus. False when the procedure destroyed the dialog.
 bool Initialise(Dialog& dialog, FARPROC proc, LPARAM param) {
     HWND hwnd = dialog.handle;
     HWND firstTab = 0;
@@ -309,14 +303,7 @@ bool Initialise(Dialog& dialog, FARPROC proc, LPARAM param) {
         return false;
     }
     if (setFocus != 0) {
-        // The first control that can take the focus by Tab.
-        for (HWND c : dialog.controls) {
-            auto control = Find<Control>(c);
-            if (control && TakesTabFocus(*control)) {
-                control->widget->setFocus(Qt::TabFocusReason);
-                break;
-            }
-        }
+        FocusByKeyboard(NextTabItem(dialog, 0, false), false);
     } else if (dialog.widget->focusWidget() == nullptr) {
         dialog.widget->setFocus(Qt::OtherFocusReason);
     }

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -303,15 +304,18 @@ TEST_F(WindowedDialog, KeysAreTheProceduresFirst) {
         return message == WM_KEYDOWN ? 1 : 0;
     };
     RunTestDialog([](HWND dialog) {
+        SetFocus(GetDlgItem(dialog, kEdit));
         Press(host::testing::WidgetOf(GetDlgItem(dialog, kEdit)), Qt::Key_Return);
         Press(host::testing::WidgetOf(GetDlgItem(dialog, kEdit)), Qt::Key_Escape);
+        Press(host::testing::WidgetOf(GetDlgItem(dialog, kEdit)), Qt::Key_Tab);
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), kEdit) << "Tab taken by the procedure";
     });
     EXPECT_TRUE(Commands().empty());
     int keys = 0;
     for (const Received& r : g_received) {
         keys += r.message == WM_KEYDOWN ? 1 : 0;
     }
-    EXPECT_EQ(keys, 2);
+    EXPECT_EQ(keys, 3);
 }
 
 TEST_F(WindowedDialog, EnterOnADisabledDefaultButtonDoesNothingAndEscapeNeedsNoCancelButton) {
@@ -354,6 +358,152 @@ TEST_F(WindowedDialog, FirstFocusOnlyWhenInitialisationAsksForIt) {
             }
         });
     }
+}
+
+// ---- The keyboard interface: what each control keeps, Tab, mnemonics --------------
+
+// Each class of control answers the dialog's question with the keys it
+// keeps and what kind of control it is.
+TEST_F(WindowedDialog, EachControlTellsTheDialogWhatKeysItKeeps) {
+    RunTestDialog(
+        [](HWND dialog) {
+            const std::pair<int, LRESULT> answers[] = {
+                {-1, DLGC_STATIC},
+                {kEdit, DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL},
+                {kList, DLGC_WANTARROWS | DLGC_WANTCHARS},
+                {kRadio, DLGC_BUTTON | DLGC_RADIOBUTTON},
+                {kGo, DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON},
+                {IDOK, DLGC_BUTTON | DLGC_DEFPUSHBUTTON},
+                {IDCANCEL, DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON},
+                {kIcon, DLGC_STATIC},
+                {kShade, DLGC_STATIC},
+                {kMystery, DLGC_STATIC},
+            };
+            for (const auto& [id, code] : answers) {
+                SCOPED_TRACE(id);
+                EXPECT_EQ(SendDlgItemMessage(dialog, id, WM_GETDLGCODE, 0, 0), code);
+            }
+            // What answers DLGC_STATIC never takes the focus, even with
+            // WS_TABSTOP.
+            EXPECT_EQ(host::testing::WidgetOf(GetDlgItem(dialog, kMystery))->focusPolicy(),
+                      Qt::NoFocus);
+        },
+        0, 0, "KEYS_DIALOG");
+}
+
+// Tab and Shift+Tab walk the tab stops round the dialog, past what is
+// hidden, disabled or static; an edit field reached by Tab has its text
+// all selected. The arrow keys stay in the edit field, which keeps them.
+TEST_F(WindowedDialog, TabWalksTheTabStopsRoundTheDialog) {
+    g_behaviour = [](HWND, UINT message, WPARAM, LPARAM) -> BOOL {
+        return message == WM_INITDIALOG ? 1 : 0;
+    };
+    RunTestDialog(
+        [](HWND dialog) {
+            auto focusId = []() { return GetDlgCtrlID(GetFocus()); };
+            auto press = [](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+                Press(host::testing::WidgetOf(GetFocus()), key, mods);
+            };
+            auto* edit =
+                static_cast<QLineEdit*>(host::testing::WidgetOf(GetDlgItem(dialog, kEdit)));
+            ASSERT_EQ(focusId(), kEdit) << "the first tab stop";
+            SetDlgItemText(dialog, kEdit, "abc");
+            edit->setCursorPosition(1);
+            press(Qt::Key_Right);
+            EXPECT_EQ(focusId(), kEdit);
+            EXPECT_EQ(edit->cursorPosition(), 2) << "the edit field keeps its arrows";
+            for (int id : {kList, kRadio, kGo, IDOK, IDCANCEL, kEdit}) {
+                press(Qt::Key_Tab);
+                EXPECT_EQ(focusId(), id);
+            }
+            EXPECT_EQ(edit->selectedText(), "abc");
+            for (int id : {IDCANCEL, IDOK, kGo}) {
+                press(Qt::Key_Backtab, Qt::ShiftModifier);
+                EXPECT_EQ(focusId(), id);
+            }
+            // Straight to a control, its handle in wParam.
+            SendMessage(dialog, WM_NEXTDLGCTL, static_cast<WPARAM>(GetDlgItem(dialog, kList)), 1);
+            EXPECT_EQ(focusId(), kList);
+            SendMessage(dialog, WM_NEXTDLGCTL, 0, 0);
+            EXPECT_EQ(focusId(), kRadio);
+        },
+        0, 0, "KEYS_DIALOG");
+    int tabs = 0;
+    for (const Received& r : g_received) {
+        tabs += r.message == WM_KEYDOWN && r.wParam == VK_TAB ? 1 : 0;
+    }
+    EXPECT_EQ(tabs, 9) << "Tab goes to the dialog's procedure first";
+}
+
+// A mnemonic presses its button: with Alt anywhere, or alone where the
+// control with the focus takes no characters. A radio button takes the
+// focus as well. A static text's "&" marks nothing, nor does a disabled
+// button's.
+TEST_F(WindowedDialog, MnemonicsPressTheirButtons) {
+    g_behaviour = [](HWND, UINT message, WPARAM, LPARAM) -> BOOL {
+        return message == WM_INITDIALOG ? 1 : 0;
+    };
+    RunTestDialog(
+        [](HWND dialog) {
+            QWidget* edit = host::testing::WidgetOf(GetDlgItem(dialog, kEdit));
+            Press(edit, Qt::Key_G, Qt::AltModifier);
+            EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{kGo, BN_CLICKED}}));
+            EXPECT_EQ(GetDlgCtrlID(GetFocus()), kEdit);
+            g_received.clear();
+            Type(edit, "g");
+            EXPECT_EQ(DlgText(dialog, kEdit), "g") << "typed into the field";
+            EXPECT_TRUE(CommandsFrom(kGo).empty());
+
+            SetFocus(GetDlgItem(dialog, IDCANCEL));
+            g_received.clear();
+            Press(host::testing::WidgetOf(GetFocus()), Qt::Key_O);
+            EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{kOther, BN_CLICKED}}));
+            EXPECT_EQ(GetDlgCtrlID(GetFocus()), kOther) << "a radio button takes the focus";
+            g_received.clear();
+            Press(host::testing::WidgetOf(GetFocus()), Qt::Key_C, Qt::ShiftModifier);
+            EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{kRadio, BN_CLICKED}}));
+            g_received.clear();
+            Press(host::testing::WidgetOf(GetFocus()), Qt::Key_N);
+            Press(host::testing::WidgetOf(GetFocus()), Qt::Key_Z, Qt::AltModifier);
+            Press(host::testing::WidgetOf(GetFocus()), Qt::Key_H, Qt::AltModifier);
+            EXPECT_TRUE(Commands().empty());
+            EXPECT_EQ(GetDlgCtrlID(GetFocus()), kRadio);
+        },
+        0, 0, "KEYS_DIALOG");
+}
+
+// Enter asks the dialog for its default push button: at first the one the
+// template marks, then the one DM_SETDEFID names, whose look follows; a
+// procedure may answer DM_GETDEFID itself.
+TEST_F(WindowedDialog, EnterPressesTheButtonThatTheDialogNamesAsDefault) {
+    g_behaviour = [](HWND, UINT, WPARAM, LPARAM) -> BOOL { return 0; };
+    RunTestDialog(
+        [](HWND dialog) {
+            QWidget* edit = host::testing::WidgetOf(GetDlgItem(dialog, kEdit));
+            EXPECT_EQ(SendMessage(dialog, DM_GETDEFID, 0, 0), MAKELPARAM(IDOK, DC_HASDEFID));
+            SendMessage(dialog, DM_SETDEFID, kGo, 0);
+            EXPECT_EQ(SendMessage(dialog, DM_GETDEFID, 0, 0), MAKELPARAM(kGo, DC_HASDEFID));
+            EXPECT_EQ(SendDlgItemMessage(dialog, IDOK, WM_GETDLGCODE, 0, 0),
+                      DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON);
+            EXPECT_EQ(SendDlgItemMessage(dialog, kGo, WM_GETDLGCODE, 0, 0),
+                      DLGC_BUTTON | DLGC_DEFPUSHBUTTON);
+            auto* go = static_cast<QPushButton*>(host::testing::WidgetOf(GetDlgItem(dialog, kGo)));
+            auto* ok = static_cast<QPushButton*>(host::testing::WidgetOf(GetDlgItem(dialog, IDOK)));
+            EXPECT_TRUE(go->isDefault());
+            EXPECT_FALSE(ok->isDefault());
+            Press(edit, Qt::Key_Return);
+            EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{kGo, BN_CLICKED}}));
+
+            g_received.clear();
+            g_behaviour = [](HWND, UINT message, WPARAM, LPARAM) -> BOOL {
+                return message == DM_GETDEFID ? static_cast<BOOL>(MAKELPARAM(IDCANCEL, DC_HASDEFID))
+                                              : 0;
+            };
+            Press(edit, Qt::Key_Return);
+            EXPECT_EQ(CommandsFrom(IDCANCEL),
+                      (std::vector<std::pair<int, int>>{{IDCANCEL, BN_CLICKED}}));
+        },
+        0, 0, "KEYS_DIALOG");
 }
 
 // ---- Buttons --------------------------------------------------------------------------
