@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     host::gui::DropWhenLoopStarts(std::move(files));
     host::QtUi ui;
     host::InstallUi(&ui);
-    int code = WinMain(1, 0, "", host::SW_SHOWNORMAL);
+    int code = WinMain(static_cast<host::HINSTANCE>(1), 0, "", host::SW_SHOWNORMAL);
     host::InstallUi(nullptr);
     return code;
 }

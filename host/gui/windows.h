@@ -20,7 +20,7 @@
 namespace host::gui {
 
 // What every window has: its widget, its class name and its text.
-struct Wnd : Object {
+struct Wnd : Named<HWND> {
     QPointer<QWidget> widget;
     std::string className;
     // The last text the program set, as given and as shown; a text read back

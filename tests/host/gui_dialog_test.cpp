@@ -41,18 +41,18 @@ TEST_F(WindowedDialog, EndDialogResultAndParamReachTheCaller) {
     ASSERT_FALSE(g_received.empty());
     EXPECT_EQ(g_received.front().message, WM_INITDIALOG);
     EXPECT_EQ(g_received.front().lParam, 0x12345);
-    EXPECT_EQ(g_received.front().wParam, edit) << "the first tab stop";
+    EXPECT_EQ(static_cast<HWND>(g_received.front().wParam), edit) << "the first tab stop";
     EXPECT_FALSE(IsWindow(seen)) << "the dialog is gone after its loop";
     EXPECT_FALSE(IsWindow(edit));
-    EXPECT_EQ(GetDlgItem(seen, kEdit), 0u);
+    EXPECT_FALSE(GetDlgItem(seen, kEdit));
 }
 
 TEST_F(WindowedDialog, DialogsThatCannotBeCreatedReportIt) {
-    EXPECT_EQ(BWCCDialogBox(1, "NO_SUCH_DIALOG", 0, RecordingProc), -1);
-    EXPECT_EQ(BWCCDialogBox(1, "TEST_DIALOG", 0, nullptr), -1);
+    EXPECT_EQ(BWCCDialogBox(kInstance, "NO_SUCH_DIALOG", 0, RecordingProc), -1);
+    EXPECT_EQ(BWCCDialogBox(kInstance, "TEST_DIALOG", 0, nullptr), -1);
     host::testing::FailDialogCreations(2);
-    EXPECT_EQ(BWCCDialogBox(1, "TEST_DIALOG", 0, RecordingProc), -1);
-    EXPECT_EQ(BWCCCreateDialog(1, "TEST_DIALOG", 0, RecordingProc), 0u);
+    EXPECT_EQ(BWCCDialogBox(kInstance, "TEST_DIALOG", 0, RecordingProc), -1);
+    EXPECT_FALSE(BWCCCreateDialog(kInstance, "TEST_DIALOG", 0, RecordingProc));
     EXPECT_TRUE(g_received.empty()) << "no procedure runs for a failed creation";
     // The next one is made again.
     EXPECT_EQ(RunTestDialog([](HWND dialog) {
@@ -62,8 +62,8 @@ TEST_F(WindowedDialog, DialogsThatCannotBeCreatedReportIt) {
               5);
 
     host::testing::FailProcInstances(1);
-    EXPECT_EQ(MakeProcInstance(RecordingProc, 1), nullptr);
-    EXPECT_EQ(MakeProcInstance(RecordingProc, 1), &RecordingProc);
+    EXPECT_EQ(MakeProcInstance(RecordingProc, kInstance), nullptr);
+    EXPECT_EQ(MakeProcInstance(RecordingProc, kInstance), &RecordingProc);
 }
 
 TEST_F(WindowedDialog, NamesMatchWithoutRegardToCase) {
@@ -79,8 +79,8 @@ TEST_F(WindowedDialog, NamesMatchWithoutRegardToCase) {
 TEST_F(WindowedDialog, ModelessDialogIsInitialisedHiddenAndTakesItsActionWhenShown) {
     bool acted = false;
     host::testing::QueueDialogAction([&](HWND) { acted = true; });
-    HWND dialog = BWCCCreateDialog(1, "DIR_DIALOG", 0, RecordingProc);
-    ASSERT_NE(dialog, 0u);
+    HWND dialog = BWCCCreateDialog(kInstance, "DIR_DIALOG", 0, RecordingProc);
+    ASSERT_TRUE(dialog);
     ASSERT_EQ(g_received.size(), 1u);
     EXPECT_EQ(g_received[0].message, WM_INITDIALOG);
     EXPECT_FALSE(IsWindowVisible(dialog)) << "not WS_VISIBLE in its template";
@@ -121,8 +121,8 @@ TEST_F(WindowedDialog, PlacedInDialogUnitsFromTheOwnersClientArea) {
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "Owner";
     RegisterClass(&wc);
-    HWND owner =
-        CreateWindow("Owner", "Owner", WS_OVERLAPPEDWINDOW, 50, 50, 400, 300, 0, 0, 1, nullptr);
+    HWND owner = CreateWindow("Owner", "Owner", WS_OVERLAPPEDWINDOW, 50, 50, 400, 300, 0, 0,
+                              kInstance, nullptr);
     ShowWindow(owner, SW_SHOW);
     host::testing::ProcessEvents();
     QFontMetrics fm(QApplication::font());
@@ -162,8 +162,8 @@ TEST_F(WindowedDialog, PlacedInDialogUnitsFromTheOwnersClientArea) {
     EXPECT_TRUE(IsWindowEnabled(owner)) << "and enabled again afterwards";
 
     // Screen coordinates; no caption bar.
-    HWND absolute = BWCCCreateDialog(1, "ABS_DIALOG", owner, RecordingProc);
-    ASSERT_NE(absolute, 0u);
+    HWND absolute = BWCCCreateDialog(kInstance, "ABS_DIALOG", owner, RecordingProc);
+    ASSERT_TRUE(absolute);
     QWidget* widget = host::testing::WidgetOf(absolute);
     EXPECT_EQ(widget->pos(), QPoint(18 * baseX / 4 - 1, 18 * baseY / 8 - 1))
         << "a border of one pixel";
@@ -200,8 +200,8 @@ TEST_F(WindowedDialog, MovingAControlPlacesItInClientCoordinates) {
          {Case{"TEST_DIALOG", kEdit, QPoint(40, 4)}, Case{"TEST_DIALOG", IDCANCEL, QPoint(130, 30)},
           Case{"ABS_DIALOG", kLine, QPoint(5, 5)}}) {
         SCOPED_TRACE(c.dialog);
-        HWND dialog = BWCCCreateDialog(1, c.dialog, 0, RecordingProc);
-        ASSERT_NE(dialog, 0u);
+        HWND dialog = BWCCCreateDialog(kInstance, c.dialog, 0, RecordingProc);
+        ASSERT_TRUE(dialog);
         HWND control = GetDlgItem(dialog, c.control);
         RECT before;
         GetWindowRect(control, &before);
@@ -515,7 +515,7 @@ TEST_F(WindowedDialog, ClickedButtonsNotifyAndRadioButtonsDoNotCheckThemselves) 
         button->click();
         EXPECT_EQ(SendMessage(radio, BM_GETCHECK, 0, 0), 0);
         EXPECT_EQ(CommandsFrom(kRadio), (std::vector<std::pair<int, int>>{{kRadio, BN_CLICKED}}));
-        EXPECT_EQ(LOWORD(g_received.back().lParam), radio);
+        EXPECT_EQ(static_cast<HWND>(LOWORD(g_received.back().lParam)), radio);
         SendMessage(radio, BM_SETCHECK, 1, 0);
         EXPECT_EQ(SendMessage(radio, BM_GETCHECK, 0, 0), 1);
         button->click();

@@ -30,6 +30,8 @@ namespace guitest {
 
 using namespace host;
 
+// The instance that the tests pass where the platform asks for one.
+constexpr HINSTANCE kInstance{1};
 constexpr int kEdit = 102;
 constexpr int kList = 107;
 constexpr int kDirList = 108;
@@ -222,7 +224,7 @@ inline int RunTestDialog(std::function<void(HWND)> action, HWND owner = 0, LPARA
             EndDialog(dialog, 0);
         }
     });
-    return BWCCDialogBoxParam(1, name, owner, RecordingProc, param);
+    return BWCCDialogBoxParam(kInstance, name, owner, RecordingProc, param);
 }
 
 }  // namespace guitest
