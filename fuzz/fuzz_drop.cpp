@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     wc.lpszClassName = "FuzzDropTarget";
     RegisterClass(&wc);
     g_window = CreateWindow("FuzzDropTarget", "Target", WS_OVERLAPPEDWINDOW, 0, 0, 250, 150, 0, 0,
-                            1, nullptr);
+                            HINSTANCE{1}, nullptr);
     Check(g_window != 0);
     ShowWindow(g_window, SW_SHOW);
     DragAcceptFiles(g_window, 1);

@@ -52,6 +52,7 @@ constexpr BYTE FALT = 0x10;
 
 constexpr WORD VK_F1 = 0x70;
 constexpr WORD VK_F3 = 0x72;
+constexpr WORD VK_TAB = 0x09;
 constexpr WORD VK_RETURN = 0x0D;
 constexpr WORD VK_ESCAPE = 0x1B;
 constexpr WORD VK_LEFT = 0x25;

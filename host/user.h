@@ -15,6 +15,8 @@ constexpr UINT WM_GETTEXT = 0x000D;
 constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
+constexpr UINT WM_NEXTDLGCTL = 0x0028;  // see the dialog messages below
+constexpr UINT WM_GETDLGCODE = 0x0087;  // see the DLGC_ answers below
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
@@ -27,10 +29,38 @@ constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_DROPFILES = 0x0233;
 constexpr UINT WM_USER = 0x0400;
 
+// Dialog messages. WM_NEXTDLGCTL moves the focus: with LOWORD(lParam)
+// nonzero to the control whose handle is wParam, else to the next tab stop
+// (wParam 0) or the previous one (wParam nonzero). DM_GETDEFID answers
+// MAKELPARAM(id, DC_HASDEFID) for a dialog with a default push button, else
+// 0; DM_SETDEFID makes the push button wParam the default.
+constexpr UINT DM_GETDEFID = WM_USER + 0;
+constexpr UINT DM_SETDEFID = WM_USER + 1;
+constexpr WORD DC_HASDEFID = 0x534B;
+
+// What a control answers to WM_GETDLGCODE (wParam: the virtual key the
+// dialog is about to handle, or 0): the keys it keeps for itself, and what
+// kind of control it is to the dialog.
+constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+constexpr LRESULT DLGC_WANTTAB = 0x0002;
+constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+constexpr LRESULT DLGC_HASSETSEL = 0x0008;  // takes EM_SETSEL
+constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
+constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
+constexpr LRESULT DLGC_RADIOBUTTON = 0x0040;
+constexpr LRESULT DLGC_WANTCHARS = 0x0080;
+constexpr LRESULT DLGC_STATIC = 0x0100;  // never takes the focus
+constexpr LRESULT DLGC_BUTTON = 0x2000;
+
 // Control messages.
 constexpr UINT EM_LIMITTEXT = WM_USER + 21;
+// lParam: MAKELPARAM(first, last); last 0xFFFF: to the end; first 0xFFFF:
+// nothing selected.
+constexpr UINT EM_SETSEL = WM_USER + 1;
 constexpr UINT BM_GETCHECK = WM_USER + 0;
 constexpr UINT BM_SETCHECK = WM_USER + 1;
+// wParam: BS_PUSHBUTTON or BS_DEFPUSHBUTTON.
+constexpr UINT BM_SETSTYLE = WM_USER + 4;
 constexpr UINT LB_GETCOUNT = WM_USER + 12;
 constexpr UINT LB_GETCURSEL = WM_USER + 9;
 constexpr UINT LB_SETCURSEL = WM_USER + 7;

@@ -110,9 +110,10 @@ HCURSOR LoadCursor(HINSTANCE, UINT id) {
 
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR previous = g_cursor;
-    if (cursor == IDC_ARROW || cursor == IDC_WAIT) {
+    UINT id = static_cast<UINT>(cursor);
+    if (id == IDC_ARROW || id == IDC_WAIT) {
         g_cursor = cursor;
-        CurrentUi().ShowCursor(cursor);
+        CurrentUi().ShowCursor(id);
     }
     return previous;
 }

@@ -21,7 +21,7 @@ std::map<HGLOBAL, Block>& Blocks() {
     return blocks;
 }
 
-HGLOBAL g_nextHandle = 1;
+UINT g_nextHandle = 1;
 int g_failGlobal = 0;
 int g_failHeap = 0;
 
@@ -43,11 +43,12 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
         return 0;
     }
     // Handles are not reused soon, so that a stale one fails.
-    HGLOBAL handle = g_nextHandle;
-    while (handle == 0 || Blocks().count(handle) != 0) {
-        ++handle;
+    UINT number = g_nextHandle;
+    while (number == 0 || Blocks().count(static_cast<HGLOBAL>(number)) != 0) {
+        ++number;
     }
-    g_nextHandle = handle + 1;
+    g_nextHandle = number + 1;
+    HGLOBAL handle = static_cast<HGLOBAL>(number);
     Blocks()[handle] = Block{memory, 0};
     return handle;
 }

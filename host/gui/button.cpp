@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -91,6 +92,14 @@ QString FaceWord(Face face) {
     return QString();
 }
 
+// Shows a button's text. A "&" in it marks the letter that the dialog
+// takes as the button's mnemonic; the toolkit's own shortcut for it goes,
+// so that the dialog alone acts on it.
+void ShowText(QAbstractButton* button, const QString& text) {
+    button->setText(text);
+    button->setShortcut(QKeySequence());
+}
+
 class ButtonWidget : public QPushButton {
 public:
     explicit ButtonWidget(QWidget* parent) : QPushButton(parent) {
@@ -166,18 +175,28 @@ QWidget* Button::MakeWidget(const DialogItemTemplate& item, QWidget* parent) {
         face = FaceOf(item.id);
     }
     button->face = face;
-    button->setText(face != Face::None ? FaceWord(face)
-                                       : ToQt(item.text != nullptr ? item.text : ""));
+    ShowText(button,
+             face != Face::None ? FaceWord(face) : ToQt(item.text != nullptr ? item.text : ""));
     defaultButton = (item.style & 0x0F) == BS_DEFPUSHBUTTON;
     button->setDefault(defaultButton);
     return button;
 }
 
 LRESULT Button::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == BM_GETCHECK) {
-        return 0;
+    switch (message) {
+        case BM_GETCHECK:
+            return 0;
+        case BM_SETSTYLE:
+            // The default look comes and goes with the dialog's default.
+            defaultButton = (wParam & 0x0F) == BS_DEFPUSHBUTTON;
+            style = (style & ~DWORD{0x0F}) | (defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+            static_cast<QPushButton*>(widget.data())->setDefault(defaultButton);
+            return 0;
+        case WM_GETDLGCODE:
+            return DLGC_BUTTON | (defaultButton ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+        default:
+            return BasicControl::ClassProcedure(message, wParam, lParam);
     }
-    return BasicControl::ClassProcedure(message, wParam, lParam);
 }
 
 QString Button::ShownText() const {
@@ -187,7 +206,7 @@ QString Button::ShownText() const {
 void Button::SetText(const char* text) {
     auto* button = static_cast<QAbstractButton*>(widget.data());
     if (face == Face::None) {
-        button->setText(ToQt(text));
+        ShowText(button, ToQt(text));
     }
     RememberText(*this, text, button->text());
 }
@@ -202,8 +221,15 @@ QByteArray Button::Text() const {
 QWidget* Radio::MakeWidget(const DialogItemTemplate& item, QWidget* parent) {
     auto* radio = new RadioWidget(parent);
     radio->hwnd = handle;
-    radio->setText(ToQt(item.text != nullptr ? item.text : ""));
+    ShowText(radio, ToQt(item.text != nullptr ? item.text : ""));
     return radio;
+}
+
+void Radio::PlaceCreated(const QRect& place, int clientRight) {
+    QRect r = place;
+    int room = clientRight - r.x();
+    r.setWidth(std::max(r.width(), std::min(widget->sizeHint().width(), room)));
+    widget->setGeometry(r);
 }
 
 LRESULT Radio::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -215,6 +241,9 @@ LRESULT Radio::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
             radio->setCheckable(true);
             radio->setChecked(wParam != 0);
             return 0;
+        case WM_GETDLGCODE:
+            // The arrow keys of its group choose it (the dialog's work).
+            return DLGC_BUTTON | DLGC_RADIOBUTTON;
         default:
             return BasicControl::ClassProcedure(message, wParam, lParam);
     }
@@ -225,7 +254,7 @@ QString Radio::ShownText() const {
 }
 
 void Radio::SetText(const char* text) {
-    static_cast<QAbstractButton*>(widget.data())->setText(ToQt(text));
+    ShowText(static_cast<QAbstractButton*>(widget.data()), ToQt(text));
     RememberText(*this, text, ShownText());
 }
 

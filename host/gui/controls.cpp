@@ -60,7 +60,7 @@ QWidget* CreateControlWidget(BasicControl& control, const DialogItemTemplate& it
     QWidget* widget = control.MakeWidget(item, parent);
     control.widget = widget;
     TagWidget(widget, control.handle);
-    if (!control.Focusable()) {
+    if ((control.Procedure(WM_GETDLGCODE, 0, 0) & DLGC_STATIC) != 0) {
         widget->setFocusPolicy(Qt::NoFocus);
     } else {
         widget->setFocusPolicy((style & WS_TABSTOP) != 0 ? Qt::StrongFocus : Qt::ClickFocus);
@@ -73,8 +73,18 @@ QWidget* CreateControlWidget(BasicControl& control, const DialogItemTemplate& it
     return widget;
 }
 
+void BasicControl::PlaceCreated(const QRect& place, int) { widget->setGeometry(place); }
+
 QWidget* Blank::MakeWidget(const DialogItemTemplate&, QWidget* parent) {
     return new QWidget(parent);
+}
+
+// A control of a class unknown here shows its place and nothing else.
+LRESULT Blank::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETDLGCODE) {
+        return DLGC_STATIC;
+    }
+    return BasicControl::ClassProcedure(message, wParam, lParam);
 }
 
 // ---- Messages every control takes -------------------------------------------------
@@ -86,12 +96,14 @@ LRESULT Control::Procedure(UINT message, WPARAM wParam, LPARAM lParam) {
     return ClassProcedure(message, wParam, lParam);
 }
 
+// x and y are in the dialog's client area, which starts below its caption
+// and inside its frame.
 void Control::Place(int x, int y, int width, int height) {
-    int offset = 0;
+    QPoint origin(0, 0);
     if (auto owner = Find<Dialog>(dialog)) {
-        offset = owner->frame;
+        origin = owner->ClientOffset();
     }
-    widget->setGeometry(x + offset, y + offset, width, height);
+    widget->setGeometry(QRect(origin + QPoint(x, y), QSize(width, height)));
 }
 
 LRESULT BasicControl::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -124,11 +136,12 @@ void Notify(HWND control, WORD code) {
     if (!wnd || !Find<Dialog>(wnd->dialog)) {
         return;
     }
-    if (auto list = std::dynamic_pointer_cast<ListBox>(wnd); list && !list->Notifies()) {
-        return;
-    }
     SendMessage(wnd->dialog, WM_COMMAND, static_cast<WPARAM>(wnd->id & 0xFFFF),
                 MAKELPARAM(static_cast<WORD>(control), code));
+}
+
+LRESULT DialogCode(HWND control, WPARAM key) {
+    return Find<Control>(control) ? SendMessage(control, WM_GETDLGCODE, key, 0) : 0;
 }
 
 }  // namespace host::gui

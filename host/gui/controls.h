@@ -1,12 +1,15 @@
 // The classes of controls, each with its own procedure: edit fields, list
 // boxes, static texts and icons, push buttons, radio buttons and shades.
-// Internal to host/gui.
+// Each procedure answers WM_GETDLGCODE: the dialog asks a control which
+// keys it keeps and what kind of control it is, and never looks at its
+// class. Internal to host/gui.
 #pragma once
 
 #include <memory>
 #include <vector>
 
 #include <QByteArray>
+#include <QRect>
 #include <QString>
 
 #include "host/gui/windows.h"
@@ -17,13 +20,17 @@ namespace host::gui {
 // What every class of control shares: its widget made from the template
 // line, and its text.
 struct BasicControl : Control {
-    // The widget, a child of the dialog's; whether it can take the focus.
+    // The widget, a child of the dialog's.
     virtual QWidget* MakeWidget(const DialogItemTemplate& item, QWidget* parent) = 0;
-    virtual bool Focusable() const { return true; }
     // Remembers the template's text once the widget shows it.
     virtual void RememberCreated(const char* text) { RememberText(*this, text, ShownText()); }
+    // Puts the new widget at its template place (in the dialog's widget);
+    // the client area ends at clientRight.
+    virtual void PlaceCreated(const QRect& place, int clientRight);
 
 protected:
+    // The messages about texts, which every class takes alike; each class's
+    // procedure leaves them to this one.
     LRESULT ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) override;
     // The text as the widget shows it.
     virtual QString ShownText() const;
@@ -69,9 +76,9 @@ private:
 
 struct Static : BasicControl {
     QWidget* MakeWidget(const DialogItemTemplate& item, QWidget* parent) override;
-    bool Focusable() const override { return false; }
 
 protected:
+    LRESULT ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) override;
     QString ShownText() const override;
     void SetText(const char* text) override;
 };
@@ -79,10 +86,12 @@ protected:
 // A static control showing an icon named by its text.
 struct IconStatic : BasicControl {
     QWidget* MakeWidget(const DialogItemTemplate& item, QWidget* parent) override;
-    bool Focusable() const override { return false; }
     void RememberCreated(const char* text) override;
+    // The icon keeps its own size.
+    void PlaceCreated(const QRect& place, int clientRight) override;
 
 protected:
+    LRESULT ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) override;
     QString ShownText() const override;
     void SetText(const char* text) override;
     QByteArray Text() const override { return rawText; }
@@ -109,6 +118,8 @@ protected:
 // its check mark.
 struct Radio : BasicControl {
     QWidget* MakeWidget(const DialogItemTemplate& item, QWidget* parent) override;
+    // Room for the toolkit's mark, which is wider than the template's.
+    void PlaceCreated(const QRect& place, int clientRight) override;
 
 protected:
     LRESULT ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -120,12 +131,16 @@ protected:
 // this platform does not know: only a text.
 struct Shade : BasicControl {
     QWidget* MakeWidget(const DialogItemTemplate& item, QWidget* parent) override;
-    bool Focusable() const override { return false; }
     void RememberCreated(const char*) override {}
+
+protected:
+    LRESULT ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 struct Blank : BasicControl {
     QWidget* MakeWidget(const DialogItemTemplate& item, QWidget* parent) override;
-    bool Focusable() const override { return false; }
+
+protected:
+    LRESULT ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 // Class names compare without regard to case.
@@ -137,5 +152,8 @@ QWidget* CreateControlWidget(BasicControl& control, const DialogItemTemplate& it
                              QWidget* parent);
 // Tells the dialog of a control about a notification (WM_COMMAND).
 void Notify(HWND control, WORD code);
+// What the control answers to WM_GETDLGCODE, asked about `key` (0: no key
+// in particular); 0 for no control.
+LRESULT DialogCode(HWND control, WPARAM key = 0);
 
 }  // namespace host::gui

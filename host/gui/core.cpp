@@ -33,7 +33,7 @@ std::map<HANDLE, std::shared_ptr<Object>>& Table() {
     return table;
 }
 
-HANDLE g_nextHandle = 1;
+unsigned int g_nextHandle = 1;
 int g_callbackDepth = 0;
 QApplication* g_app = nullptr;
 
@@ -53,16 +53,16 @@ std::deque<std::function<void(HWND)>>& DialogActions() {
 
 // Handles travel in 16-bit message parameters, so they stay below 0x10000;
 // a freed number is taken again only after all others have been used.
-HANDLE AddObject(std::shared_ptr<Object> object) {
+HANDLE AddToTable(std::shared_ptr<Object> object) {
     auto& table = Table();
     if (table.size() >= 0xFFFE) {
         return 0;
     }
-    while (g_nextHandle == 0 || g_nextHandle > 0xFFFF || table.count(g_nextHandle) != 0) {
+    while (g_nextHandle == 0 || g_nextHandle > 0xFFFF ||
+           table.count(static_cast<HANDLE>(g_nextHandle)) != 0) {
         g_nextHandle = g_nextHandle >= 0xFFFF ? 1 : g_nextHandle + 1;
     }
-    HANDLE handle = g_nextHandle++;
-    object->handle = handle;
+    auto handle = static_cast<HANDLE>(g_nextHandle++);
     table[handle] = std::move(object);
     return handle;
 }

@@ -1,6 +1,7 @@
 // Dialogs from the program's templates: the control library's modal and
-// modeless entries, the modal loop, the default dialog handling (Enter,
-// Escape, the first focus, captions) and the dialog services.
+// modeless entries, a dialog made in three steps (its layout, its controls,
+// its initialisation), the modal loop and the dialog services. What a dialog
+// does with the messages its procedure leaves is in defdlg.cpp.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,6 +19,7 @@
 #include "host/gui/app.h"
 #include "host/gui/caption.h"
 #include "host/gui/controls.h"
+#include "host/gui/dialog.h"
 #include "host/gui/input.h"
 #include "host/gui/windows.h"
 #include "host/ui.h"
@@ -28,54 +30,6 @@ namespace host {
 using namespace gui;
 
 namespace {
-
-// The keys that the dialog handles itself: Enter and Escape in any control;
-// the arrow keys in a push button or radio button (edit fields and lists
-// keep their arrows).
-int DialogKeyOf(const QKeyEvent* e, QObject* in) {
-    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
-        return 0;
-    }
-    switch (e->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return VK_RETURN;
-        case Qt::Key_Escape:
-            return VK_ESCAPE;
-        case Qt::Key_Left:
-        case Qt::Key_Up:
-        case Qt::Key_Right:
-        case Qt::Key_Down: {
-            auto* widget = qobject_cast<QWidget*>(in);
-            HWND control = widget != nullptr ? HandleOfWidget(widget) : 0;
-            if (!Find<Button>(control) && !Find<Radio>(control)) {
-                return 0;
-            }
-            switch (e->key()) {
-                case Qt::Key_Left:
-                    return VK_LEFT;
-                case Qt::Key_Up:
-                    return VK_UP;
-                case Qt::Key_Right:
-                    return VK_RIGHT;
-                default:
-                    return VK_DOWN;
-            }
-        }
-        default:
-            return 0;
-    }
-}
-
-// A key that the dialog handles itself (Enter, Escape): sent to the dialog
-// as WM_KEYDOWN. True when handled.
-bool DialogKey(HWND dialog, int virtualKey) {
-    if (!Find<Dialog>(dialog)) {
-        return false;
-    }
-    SendMessage(dialog, WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 0);
-    return true;
-}
 
 // A dialog or box is never minimized: some window managers (Openbox) offer
 // minimizing every dialog whatever its hints say, and take the owner away
@@ -115,6 +69,7 @@ class DialogWidget : public QDialog {
 public:
     HWND hwnd = 0;
     int frame = 0;
+    CaptionBar* captionBar = nullptr;  // a captioned dialog's
 
     void KeepOnScreen() {
         QScreen* screen = this->screen();
@@ -134,29 +89,27 @@ public:
         }
     }
 
-private:
-    QElapsedTimer shownAt_;
-
-public:
 protected:
     bool event(QEvent* e) override {
         CallbackGuard guard;
         return QDialog::event(e);
     }
-    // Enter and Escape in any control go to the dialog's own handling first.
+    // A key pressed in a control: the dialog's keyboard interface first.
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::KeyPress) {
-            int vk = DialogKeyOf(static_cast<QKeyEvent*>(e), watched);
-            if (vk != 0) {
-                CallbackGuard guard;
-                return DialogKey(hwnd, vk);
+            CallbackGuard guard;
+            if (DialogKeyPressed(hwnd, watched, static_cast<QKeyEvent*>(e))) {
+                return true;
             }
         }
         return QDialog::eventFilter(watched, e);
     }
+    // A key that reaches the dialog's own widget: sent to it, or left by
+    // the control that has the focus. That control is asked again, and
+    // answers as before.
     void keyPressEvent(QKeyEvent* e) override {
-        int vk = DialogKeyOf(e, this);
-        if (vk != 0 && DialogKey(hwnd, vk)) {
+        QWidget* focus = focusWidget();
+        if (DialogKeyPressed(hwnd, focus != nullptr ? focus : this, e)) {
             e->accept();
             return;
         }
@@ -190,7 +143,12 @@ protected:
         QPainter p(this);
         PaintDialogFrame(p, this, frame);
     }
+
+private:
+    QElapsedTimer shownAt_;
 };
+
+// ---- Layout ---------------------------------------------------------------------
 
 // Dialog base units of the dialog font.
 QSize BaseUnits(const QFont& font) {
@@ -203,6 +161,155 @@ QSize BaseUnits(const QFont& font) {
 QRect ToPixels(const QSize& base, int x, int y, int cx, int cy) {
     return QRect(x * base.width() / 4, y * base.height() / 8, cx * base.width() / 4,
                  cy * base.height() / 8);
+}
+
+// The dialog's frame and caption drawn by the host, its size from the
+// template in dialog units (smaller units on a screen too small for it),
+// and its place: the template's x and y place the client area, relative to
+// the owner's client area unless DS_ABSALIGN, and the whole dialog stays on
+// the screen. Gives the base units that the controls are laid out in.
+QSize LayOut(const DialogTemplate& t, Dialog& dialog, DialogWidget* widget) {
+    DWORD style = t.style;
+    // The host draws every dialog's frame, and the caption of a dialog that
+    // has one: a caption with a close button and nothing else.
+    bool captioned = (style & WS_CAPTION) == WS_CAPTION;
+    if (captioned || (style & (WS_DLGFRAME | DS_MODALFRAME)) != 0) {
+        widget->frame = kDialogFrame;
+    } else if ((style & WS_BORDER) != 0) {
+        widget->frame = 1;
+    }
+    widget->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    dialog.frame = widget->frame;
+
+    QSize base = BaseUnits(widget->font());
+    QRect area = ToPixels(base, t.x, t.y, t.cx, t.cy);
+    int frame = widget->frame;
+    int caption = captioned ? CaptionHeight(widget->font()) : 0;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        // On a screen too small for the dialog the dialog units shrink with
+        // the font, so that its caption and its buttons stay on the screen.
+        QRect available = screen->availableGeometry();
+        QFont font = widget->font();
+        auto tooBig = [&]() {
+            return area.width() + 2 * frame > available.width() ||
+                   area.height() + 2 * frame + caption > available.height();
+        };
+        bool shrunk = false;
+        while (tooBig() && font.pointSizeF() > 4) {
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+            base = BaseUnits(font);
+            area = ToPixels(base, t.x, t.y, t.cx, t.cy);
+            caption = captioned ? CaptionHeight(font) : 0;
+            shrunk = true;
+        }
+        if (shrunk) {
+            widget->setFont(font);
+        }
+    }
+    dialog.caption = caption;
+    widget->setFixedSize(area.width() + 2 * frame, area.height() + 2 * frame + caption);
+    if (captioned) {
+        widget->captionBar = new CaptionBar(widget, frame);
+    }
+    QPoint origin(0, 0);
+    if ((style & DS_ABSALIGN) == 0 && dialog.owner != 0) {
+        origin = ClientOrigin(dialog.owner);
+    }
+    // The frame and the caption lie around the client area.
+    QPoint position = origin + area.topLeft() - dialog.ClientOffset();
+    if (screen != nullptr) {
+        // Keep the whole dialog, its frame and caption included, on the screen.
+        QRect available = screen->availableGeometry();
+        position.setX(std::max(available.left(),
+                               std::min(position.x(), available.right() + 1 - widget->width())));
+        position.setY(std::max(available.top(),
+                               std::min(position.y(), available.bottom() + 1 - widget->height())));
+    }
+    widget->setGeometry(QRect(position, widget->size()));
+    return base;
+}
+
+// A captioned dialog comes back at once when the window manager minimizes
+// it; every dialog is the transient of its owner's window.
+void TieToOwner(const Dialog& dialog, DialogWidget* widget) {
+    auto ownerWnd = Find<Wnd>(dialog.owner);
+    QWidget* ownerWindow = ownerWnd && ownerWnd->widget ? ownerWnd->widget->window() : nullptr;
+    if (dialog.caption > 0) {
+        KeepUnminimized(widget, ownerWindow);
+    }
+    if (ownerWindow != nullptr) {
+        widget->winId();
+        ownerWindow->winId();
+        if (widget->windowHandle() != nullptr && ownerWindow->windowHandle() != nullptr) {
+            widget->windowHandle()->setTransientParent(ownerWindow->windowHandle());
+        }
+    }
+}
+
+// ---- Controls --------------------------------------------------------------------
+
+// The template's controls, in its order, each placed in the client area.
+void CreateControls(const DialogTemplate& t, Dialog& dialog, DialogWidget* widget,
+                    const QSize& base) {
+    int clientRight = dialog.frame + dialog.ClientSize().width();
+    for (int i = 0; t.items != nullptr && i < t.itemCount; ++i) {
+        const DialogItemTemplate& item = t.items[i];
+        auto control = NewControl(item);
+        HWND controlHandle = AddObject(control);
+        if (controlHandle == 0) {
+            break;
+        }
+        control->dialog = dialog.handle;
+        dialog.controls.push_back(controlHandle);
+        QWidget* cw = CreateControlWidget(*control, item, widget);
+        control->PlaceCreated(
+            ToPixels(base, item.x, item.y, item.cx, item.cy).translated(dialog.ClientOffset()),
+            clientRight);
+        cw->installEventFilter(widget);
+        // The first default push button is the dialog's default.
+        if (!dialog.hasDefaultId && (DialogCode(controlHandle) & DLGC_DEFPUSHBUTTON) != 0) {
+            dialog.hasDefaultId = true;
+            dialog.defaultId = static_cast<WORD>(item.id);
+        }
+    }
+    // The close box is the dialog's Cancel: a dialog without a Cancel
+    // button shows it greyed, as it does nothing there.
+    if (widget->captionBar != nullptr) {
+        widget->captionBar->CloseButton()->setEnabled(GetDlgItem(dialog.handle, IDCANCEL) != 0);
+    }
+}
+
+// ---- Initialisation --------------------------------------------------------------
+
+// WM_INITDIALOG, with the first control marked WS_TABSTOP in wParam; when
+// the procedure returns nonzero, the first control that Tab reaches gets
+// the focus. False when the procedure destroyed the dialog.
+bool Initialise(Dialog& dialog, FARPROC proc, LPARAM param) {
+    HWND hwnd = dialog.handle;
+    HWND firstTab = 0;
+    for (HWND c : dialog.controls) {
+        auto control = Find<Control>(c);
+        if (control && (control->style & WS_TABSTOP) != 0 && control->widget &&
+            control->widget->isEnabled() && !control->widget->isHidden()) {
+            firstTab = c;
+            break;
+        }
+    }
+    BOOL setFocus;
+    {
+        CallbackGuard guard;
+        setFocus = proc(hwnd, WM_INITDIALOG, static_cast<WPARAM>(firstTab), param);
+    }
+    if (!Find<Wnd>(hwnd)) {
+        return false;
+    }
+    if (setFocus != 0) {
+        FocusByKeyboard(NextTabItem(dialog, 0, false), false);
+    } else if (dialog.widget->focusWidget() == nullptr) {
+        dialog.widget->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
 }
 
 HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPARAM param,
@@ -227,147 +334,21 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
     dialog->dialogStyle = t->style;
     dialog->modal = modal;
     dialog->action = TakeDialogAction();
-
-    DWORD style = t->style;
-    // The host draws every dialog's frame, and the caption of a dialog that
-    // has one: a caption with a close button and nothing else.
-    Qt::WindowFlags flags = Qt::Dialog | Qt::FramelessWindowHint;
-    bool captioned = (style & WS_CAPTION) == WS_CAPTION;
-    if (captioned || (style & (WS_DLGFRAME | DS_MODALFRAME)) != 0) {
-        widget->frame = kDialogFrame;
-    } else if ((style & WS_BORDER) != 0) {
-        widget->frame = 1;
-    }
-    widget->setWindowFlags(flags);
-    dialog->frame = widget->frame;
     SetTitle(*dialog, t->caption != nullptr ? t->caption : "");
 
-    QSize base = BaseUnits(widget->font());
-    QRect area = ToPixels(base, t->x, t->y, t->cx, t->cy);
-    int frame = widget->frame;
-    int caption = captioned ? CaptionHeight(widget->font()) : 0;
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen != nullptr) {
-        // On a screen too small for the dialog the dialog units shrink with
-        // the font, so that its caption and its buttons stay on the screen.
-        QRect available = screen->availableGeometry();
-        QFont font = widget->font();
-        auto tooBig = [&]() {
-            return area.width() + 2 * frame > available.width() ||
-                   area.height() + 2 * frame + caption > available.height();
-        };
-        bool shrunk = false;
-        while (tooBig() && font.pointSizeF() > 4) {
-            font.setPointSizeF(font.pointSizeF() - 0.5);
-            base = BaseUnits(font);
-            area = ToPixels(base, t->x, t->y, t->cx, t->cy);
-            caption = captioned ? CaptionHeight(font) : 0;
-            shrunk = true;
-        }
-        if (shrunk) {
-            widget->setFont(font);
-        }
-    }
-    dialog->caption = caption;
-    widget->setFixedSize(area.width() + 2 * frame, area.height() + 2 * frame + caption);
-    CaptionBar* captionBar = captioned ? new CaptionBar(widget, frame) : nullptr;
-    QPoint origin(0, 0);
-    if ((style & DS_ABSALIGN) == 0 && dialog->owner != 0) {
-        origin = ClientOrigin(dialog->owner);
-    }
-    // The template's x and y place the client area; the frame and the
-    // caption lie around it.
-    QPoint position = origin + area.topLeft() - dialog->ClientOffset();
-    if (screen != nullptr) {
-        // Keep the whole dialog, its frame and caption included, on the screen.
-        QRect available = screen->availableGeometry();
-        position.setX(std::max(available.left(),
-                               std::min(position.x(), available.right() + 1 - widget->width())));
-        position.setY(std::max(available.top(),
-                               std::min(position.y(), available.bottom() + 1 - widget->height())));
-    }
-    widget->setGeometry(QRect(position, widget->size()));
-    if (captioned) {
-        auto ownerWnd = Find<Wnd>(dialog->owner);
-        KeepUnminimized(widget,
-                        ownerWnd && ownerWnd->widget ? ownerWnd->widget->window() : nullptr);
-    }
-    if (auto ownerWnd = Find<Wnd>(dialog->owner); ownerWnd && ownerWnd->widget) {
-        widget->winId();
-        QWidget* ownerWindow = ownerWnd->widget->window();
-        ownerWindow->winId();
-        if (widget->windowHandle() != nullptr && ownerWindow->windowHandle() != nullptr) {
-            widget->windowHandle()->setTransientParent(ownerWindow->windowHandle());
-        }
-    }
-
-    for (int i = 0; t->items != nullptr && i < t->itemCount; ++i) {
-        const DialogItemTemplate& item = t->items[i];
-        auto control = NewControl(item);
-        HWND controlHandle = AddObject(control);
-        if (controlHandle == 0) {
-            break;
-        }
-        control->dialog = hwnd;
-        dialog->controls.push_back(controlHandle);
-        QWidget* cw = CreateControlWidget(*control, item, widget);
-        QRect r =
-            ToPixels(base, item.x, item.y, item.cx, item.cy).translated(dialog->ClientOffset());
-        if (std::dynamic_pointer_cast<IconStatic>(control)) {
-            cw->move(r.topLeft());
-        } else {
-            if (std::dynamic_pointer_cast<Radio>(control)) {
-                // Room for the toolkit's wider mark, within the dialog.
-                int room = area.width() + frame - r.x();
-                r.setWidth(std::max(r.width(), std::min(cw->sizeHint().width(), room)));
-            }
-            cw->setGeometry(r);
-        }
-        cw->installEventFilter(widget);
-    }
-
-    // The close box is the dialog's Cancel: a dialog without a Cancel
-    // button shows it greyed, as it does nothing there.
-    if (captionBar != nullptr) {
-        captionBar->CloseButton()->setEnabled(GetDlgItem(hwnd, IDCANCEL) != 0);
-    }
-
-    HWND firstTab = 0;
-    for (HWND c : dialog->controls) {
-        auto control = Find<Control>(c);
-        if (control && (control->style & WS_TABSTOP) != 0 && control->widget &&
-            control->widget->isEnabled() && !control->widget->isHidden()) {
-            firstTab = c;
-            break;
-        }
-    }
-    BOOL setFocus;
-    {
-        CallbackGuard guard;
-        setFocus = proc(hwnd, WM_INITDIALOG, static_cast<WPARAM>(firstTab), param);
-    }
-    if (!Find<Wnd>(hwnd)) {
+    QSize base = LayOut(*t, *dialog, widget);
+    TieToOwner(*dialog, widget);
+    CreateControls(*t, *dialog, widget, base);
+    if (!Initialise(*dialog, proc, param)) {
         return 0;  // destroyed while it initialised
     }
-    if (setFocus != 0) {
-        // The first control that can take the focus by Tab.
-        for (HWND c : dialog->controls) {
-            auto control = Find<Control>(c);
-            if (control && control->widget && (control->style & WS_TABSTOP) != 0 &&
-                control->widget->focusPolicy() != Qt::NoFocus && control->widget->isEnabled() &&
-                !control->widget->isHidden()) {
-                control->widget->setFocus(Qt::TabFocusReason);
-                break;
-            }
-        }
-    } else if (widget->focusWidget() == nullptr) {
-        widget->setFocus(Qt::OtherFocusReason);
-    }
-    if (!modal && (style & WS_VISIBLE) != 0) {
+    if (!modal && (t->style & WS_VISIBLE) != 0) {
         ShowWindow(hwnd, SW_SHOW);
     }
     return hwnd;
 }
+
+// ---- The modal loop --------------------------------------------------------------
 
 int RunModal(HWND hwnd) {
     auto dialog = Find<Dialog>(hwnd);
@@ -452,144 +433,11 @@ void EndDialog(HWND dialog, int result) {
     WakeUp();
 }
 
-// ---- The dialog's procedure and default handling ------------------------------
+// ---- The dialog object ----------------------------------------------------------------
 
 namespace gui {
 
 void KeepUnminimized(QWidget* window, QWidget* owner) { new StayUp(window, owner); }
-
-namespace {
-
-// The control that an arrow key moves to from `from`: the next (or the
-// previous) control of its group that can take the focus, round within the
-// group. A group runs from a control marked WS_GROUP (or the first control)
-// to the control before the next one so marked. 0 when there is none.
-HWND NextInGroup(const Dialog& dialog, HWND from, bool backwards) {
-    const std::vector<HWND>& controls = dialog.controls;
-    int count = static_cast<int>(controls.size());
-    int at = -1;
-    for (int i = 0; i < count; ++i) {
-        if (controls[static_cast<std::size_t>(i)] == from) {
-            at = i;
-        }
-    }
-    if (at < 0) {
-        return 0;
-    }
-    auto startsGroup = [&](int i) {
-        auto control = Find<Control>(controls[static_cast<std::size_t>(i)]);
-        return i == 0 || (control && (control->style & WS_GROUP) != 0);
-    };
-    int first = at;
-    while (!startsGroup(first)) {
-        --first;
-    }
-    int end = at + 1;
-    while (end < count && !startsGroup(end)) {
-        ++end;
-    }
-    int size = end - first;
-    for (int step = 1; step < size; ++step) {
-        int offset =
-            backwards ? (at - first - step + size * step) % size : (at - first + step) % size;
-        HWND candidate =
-            controls[static_cast<std::size_t>(first) + static_cast<std::size_t>(offset)];
-        auto control = Find<BasicControl>(candidate);
-        if (control && control->Focusable() && control->widget &&
-            control->widget->isVisibleTo(dialog.widget) && control->widget->isEnabled()) {
-            return candidate;
-        }
-    }
-    return 0;
-}
-
-// An arrow key: the focus moves on within the group; a radio button that
-// it reaches is chosen, as a click chooses it.
-void ArrowKey(Dialog& dialog, bool backwards) {
-    HWND hwnd = dialog.handle;
-    HWND next = NextInGroup(dialog, GetFocus(), backwards);
-    if (next == 0) {
-        return;
-    }
-    SetFocus(next);
-    if (auto radio = Find<Radio>(next)) {
-        SendMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(radio->id & 0xFFFF),
-                    MAKELPARAM(static_cast<WORD>(next), BN_CLICKED));
-    }
-}
-
-// What the dialog does with a message its procedure left (returned 0).
-LRESULT DefaultDialogHandling(Dialog& dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    HWND hwnd = dialog.handle;
-    if (!dialog.widget) {
-        return 0;
-    }
-    LRESULT result = 0;
-    if (TitleMessage(dialog, message, wParam, lParam, result)) {
-        return result;
-    }
-    switch (message) {
-        case WM_CLOSE: {
-            HWND cancel = GetDlgItem(hwnd, IDCANCEL);
-            SendMessage(hwnd, WM_COMMAND, IDCANCEL,
-                        MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
-            return 0;
-        }
-        case WM_KEYDOWN:
-            if (wParam == VK_RETURN) {
-                // The push button with the focus, else the default button.
-                HWND button = 0;
-                int id = IDOK;
-                auto focus = Find<Button>(GetFocus());
-                if (focus && focus->dialog == hwnd) {
-                    button = focus->handle;
-                    id = focus->id;
-                } else {
-                    for (HWND c : dialog.controls) {
-                        auto control = Find<Button>(c);
-                        if (control && control->defaultButton) {
-                            button = c;
-                            id = control->id;
-                            break;
-                        }
-                    }
-                    if (button == 0) {
-                        button = GetDlgItem(hwnd, IDOK);
-                    }
-                }
-                if (button != 0 && !IsWindowEnabled(button)) {
-                    QApplication::beep();
-                    return 0;
-                }
-                SendMessage(hwnd, WM_COMMAND, static_cast<WPARAM>(id & 0xFFFF),
-                            MAKELPARAM(static_cast<WORD>(button), BN_CLICKED));
-            } else if (wParam == VK_ESCAPE) {
-                HWND cancel = GetDlgItem(hwnd, IDCANCEL);
-                SendMessage(hwnd, WM_COMMAND, IDCANCEL,
-                            MAKELPARAM(static_cast<WORD>(cancel), BN_CLICKED));
-            } else if (wParam == VK_UP || wParam == VK_LEFT || wParam == VK_DOWN ||
-                       wParam == VK_RIGHT) {
-                ArrowKey(dialog, wParam == VK_UP || wParam == VK_LEFT);
-            }
-            return 0;
-        default:
-            return 0;
-    }
-}
-
-}  // namespace
-
-// The program's dialog procedure first; the default handling when it
-// returns 0.
-LRESULT Dialog::Procedure(UINT message, WPARAM wParam, LPARAM lParam) {
-    BOOL handled = dlgProc != nullptr ? dlgProc(handle, message, wParam, lParam) : 0;
-    if (handled != 0) {
-        return handled;
-    }
-    // The procedure may have destroyed the dialog.
-    auto self = Find<Dialog>(handle);
-    return self ? DefaultDialogHandling(*self, message, wParam, lParam) : 0;
-}
 
 QSize Dialog::ClientSize() const {
     return QSize(widget->width() - 2 * frame, widget->height() - 2 * frame - caption);

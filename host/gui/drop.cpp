@@ -27,7 +27,7 @@ namespace {
 // buffers is the program's question.
 constexpr int kLongDosPath = 4096;
 
-struct Drop : Object {
+struct Drop : Named<HDROP> {
     std::vector<std::string> entries;
     POINT point{0, 0};
     bool inClient = false;

@@ -1,5 +1,7 @@
 // The edit control: one line of text, a length limit on typing, and a
 // notification to the dialog for every change.
+#include <algorithm>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -95,11 +97,31 @@ QWidget* Edit::MakeWidget(const DialogItemTemplate& item, QWidget* parent) {
 }
 
 LRESULT Edit::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == EM_LIMITTEXT) {
-        limit = static_cast<int>(wParam);
-        return 0;
+    auto* edit = static_cast<QLineEdit*>(widget.data());
+    switch (message) {
+        case EM_LIMITTEXT:
+            limit = static_cast<int>(wParam);
+            return 0;
+        case EM_SETSEL: {
+            WORD first = LOWORD(lParam);
+            WORD last = HIWORD(lParam);
+            if (first == 0xFFFF) {
+                edit->deselect();
+                return 0;
+            }
+            int length = static_cast<int>(edit->text().size());
+            int from = std::min<int>(first, length);
+            int to = last == 0xFFFF ? length : std::min<int>(last, length);
+            edit->setSelection(from, to - from);
+            return 0;
+        }
+        case WM_GETDLGCODE:
+            // Typing and the arrow keys edit the text; the dialog may
+            // select it all when the focus comes by the keyboard.
+            return DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL;
+        default:
+            return BasicControl::ClassProcedure(message, wParam, lParam);
     }
-    return BasicControl::ClassProcedure(message, wParam, lParam);
 }
 
 QString Edit::ShownText() const { return static_cast<const QLineEdit*>(widget.data())->text(); }

@@ -29,8 +29,28 @@ std::deque<MSG>& Queue() {
     return queue;
 }
 
-// Virtual key of a toolkit key, 0 for none.
-WPARAM VirtualKey(int key) {
+void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Queue().push_back(MSG{hwnd, message, wParam, lParam});
+}
+
+bool MessageMatches(const MSG& m, HWND hwnd, UINT first, UINT last) {
+    if (m.message == WM_QUIT) {
+        return true;
+    }
+    if (hwnd != 0 && m.hwnd != hwnd) {
+        return false;
+    }
+    if ((first != 0 || last != 0) && (m.message < first || m.message > last)) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace gui {
+
+WPARAM VirtualKeyOf(int key) {
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24) {
         return static_cast<WPARAM>(0x70 + (key - Qt::Key_F1));
     }
@@ -88,27 +108,6 @@ WPARAM VirtualKey(int key) {
     }
 }
 
-void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Queue().push_back(MSG{hwnd, message, wParam, lParam});
-}
-
-bool MessageMatches(const MSG& m, HWND hwnd, UINT first, UINT last) {
-    if (m.message == WM_QUIT) {
-        return true;
-    }
-    if (hwnd != 0 && m.hwnd != hwnd) {
-        return false;
-    }
-    if ((first != 0 || last != 0) && (m.message < first || m.message > last)) {
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-namespace gui {
-
 // The loop's accelerator translation sees the key messages in the queue.
 void QueueKey(HWND hwnd, const QKeyEvent* event, bool down) {
     Qt::KeyboardModifiers mods = event->modifiers();
@@ -120,7 +119,7 @@ void QueueKey(HWND hwnd, const QKeyEvent* event, bool down) {
     if (!down) {
         lParam |= (LPARAM(1) << 30) | (LPARAM(1) << 31);
     }
-    WPARAM vk = VirtualKey(event->key());
+    WPARAM vk = VirtualKeyOf(event->key());
     if (vk != 0) {
         UINT message =
             down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);

@@ -14,6 +14,8 @@ constexpr LPARAM kKeyShift = LPARAM(1) << 25;
 constexpr LPARAM kKeyControl = LPARAM(1) << 26;
 constexpr LPARAM kKeyAlt = LPARAM(1) << 29;
 
+// The virtual key of a toolkit key (Qt::Key), 0 for none.
+WPARAM VirtualKeyOf(int key);
 // A key pressed or released in a top-level window, queued as key (and
 // character) messages for it.
 void QueueKey(HWND hwnd, const QKeyEvent* event, bool down);

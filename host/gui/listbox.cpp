@@ -83,14 +83,20 @@ private:
         if (depth_ == 0) {
             if (selectionChanged_) {
                 selectionChanged_ = false;
-                Notify(hwnd, LBN_SELCHANGE);
+                Tell(LBN_SELCHANGE);
             }
             if (doubleClicked_) {
                 doubleClicked_ = false;
-                Notify(hwnd, LBN_DBLCLK);
+                Tell(LBN_DBLCLK);
             }
         }
         return result;
+    }
+    // Only a box with LBS_NOTIFY tells its dialog.
+    void Tell(WORD code) {
+        if (auto box = Find<ListBox>(hwnd); box && box->Notifies()) {
+            Notify(hwnd, code);
+        }
     }
     int depth_ = 0;
     bool selectionChanged_ = false;
@@ -262,6 +268,9 @@ LRESULT ListBox::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
         case LB_RESETCONTENT:
             Reset();
             return 0;
+        case WM_GETDLGCODE:
+            // The arrow keys move the selection; typing finds an entry.
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
         default:
             return BasicControl::ClassProcedure(message, wParam, lParam);
     }

@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
     host::CatchInterruptions();
     host::QtUi ui;
     host::InstallUi(&ui);
-    int code = WinMain(1, 0, commandLine.c_str(), host::SW_SHOWNORMAL);
+    int code =
+        WinMain(static_cast<host::HINSTANCE>(1), 0, commandLine.c_str(), host::SW_SHOWNORMAL);
     host::InstallUi(nullptr);
     return code;
 }

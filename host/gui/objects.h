@@ -21,11 +21,19 @@ namespace host::gui {
 
 struct Object {
     virtual ~Object() = default;
-    HANDLE handle = 0;
 };
 
-// Handles travel in 16-bit message parameters: 0 when the table is full.
-HANDLE AddObject(std::shared_ptr<Object> object);
+// An object that handles of kind H name: a window is named by an HWND, a
+// menu by an HMENU.
+template <typename H>
+struct Named : Object {
+    using HandleType = H;
+    H handle = 0;
+};
+
+// Puts an object into the table under a new number; 0 when the table is
+// full (handles travel in 16-bit message parameters).
+HANDLE AddToTable(std::shared_ptr<Object> object);
 void RemoveObject(HANDLE handle);
 std::shared_ptr<Object> FindObject(HANDLE handle);
 // Every live object, in handle order.
@@ -33,9 +41,18 @@ std::vector<std::shared_ptr<Object>> AllObjects();
 // Empties the table and starts the numbering again.
 void ResetObjects();
 
-// The object of a handle when it is a T (or derived from T), else null.
+// A new object's handle, of its kind; 0 when the table is full.
 template <typename T>
-std::shared_ptr<T> Find(HANDLE handle) {
+typename T::HandleType AddObject(const std::shared_ptr<T>& object) {
+    auto handle = static_cast<typename T::HandleType>(AddToTable(object));
+    object->handle = handle;
+    return handle;
+}
+
+// The object of a handle when it is a T (or derived from T), else null. The
+// handle is of T's kind: a menu handle does not find a window.
+template <typename T>
+std::shared_ptr<T> Find(typename T::HandleType handle) {
     static_assert(std::is_base_of_v<Object, T>);
     return std::dynamic_pointer_cast<T>(FindObject(handle));
 }
@@ -61,22 +78,22 @@ struct MenuItem {
     bool checked = false;
 };
 
-struct Menu : Object {
+struct Menu : Named<HMENU> {
     QPointer<QMenuBar> bar;
     std::vector<MenuItem> items;
     HWND window = 0;
 };
 
-struct Accel : Object {
+struct Accel : Named<HACCEL> {
     std::vector<AcceleratorTemplate> entries;
 };
 
-struct Icon : Object {
+struct Icon : Named<HICON> {
     const IconTemplate* icon = nullptr;
 };
 
-struct Brush : Object {};
+struct Brush : Named<HBRUSH> {};
 
-struct Module : Object {};
+struct Module : Named<HMODULE> {};
 
 }  // namespace host::gui

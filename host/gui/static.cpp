@@ -108,6 +108,14 @@ QWidget* Static::MakeWidget(const DialogItemTemplate& item, QWidget* parent) {
     return label;
 }
 
+// A text takes no keys and never the focus.
+LRESULT Static::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETDLGCODE) {
+        return DLGC_STATIC;
+    }
+    return BasicControl::ClassProcedure(message, wParam, lParam);
+}
+
 QString Static::ShownText() const { return LabelOf(*this)->text(); }
 
 void Static::SetText(const char* text) {
@@ -122,6 +130,15 @@ QWidget* IconStatic::MakeWidget(const DialogItemTemplate&, QWidget* parent) {
 }
 
 void IconStatic::RememberCreated(const char* text) { SetText(text); }
+
+void IconStatic::PlaceCreated(const QRect& place, int) { widget->move(place.topLeft()); }
+
+LRESULT IconStatic::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETDLGCODE) {
+        return DLGC_STATIC;
+    }
+    return BasicControl::ClassProcedure(message, wParam, lParam);
+}
 
 QString IconStatic::ShownText() const { return LabelOf(*this)->text(); }
 
@@ -151,6 +168,14 @@ QWidget* Shade::MakeWidget(const DialogItemTemplate& item, QWidget* parent) {
     // Behind the controls it frames.
     frame->lower();
     return frame;
+}
+
+// A shade is a picture behind other controls.
+LRESULT Shade::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETDLGCODE) {
+        return DLGC_STATIC;
+    }
+    return BasicControl::ClassProcedure(message, wParam, lParam);
 }
 
 }  // namespace host::gui

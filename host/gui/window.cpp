@@ -133,7 +133,7 @@ HWND HandleOfWidget(const QWidget* widget) {
     for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
         QVariant v = w->property(kHandleProperty);
         if (v.isValid()) {
-            HWND hwnd = v.toUInt();
+            auto hwnd = static_cast<HWND>(v.toUInt());
             auto wnd = Find<Wnd>(hwnd);
             if (wnd && wnd->widget == w) {
                 return hwnd;
@@ -143,7 +143,9 @@ HWND HandleOfWidget(const QWidget* widget) {
     return 0;
 }
 
-void TagWidget(QWidget* widget, HWND hwnd) { widget->setProperty(kHandleProperty, hwnd); }
+void TagWidget(QWidget* widget, HWND hwnd) {
+    widget->setProperty(kHandleProperty, static_cast<uint>(hwnd));
+}
 
 // ---- Texts and titles ---------------------------------------------------------
 
@@ -206,7 +208,7 @@ LRESULT Wnd::DefaultProcedure(UINT message, WPARAM wParam, LPARAM lParam) {
             DestroyWindow(handle);
             return 0;
         case WM_DROPFILES:
-            DragFinish(wParam);
+            DragFinish(static_cast<HDROP>(wParam));
             return 0;
         case WM_SYSKEYDOWN:
             if (wParam == kVkF4) {

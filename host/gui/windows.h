@@ -20,7 +20,7 @@
 namespace host::gui {
 
 // What every window has: its widget, its class name and its text.
-struct Wnd : Object {
+struct Wnd : Named<HWND> {
     QPointer<QWidget> widget;
     std::string className;
     // The last text the program set, as given and as shown; a text read back
@@ -71,6 +71,10 @@ struct Dialog : Wnd {
     DialogProc dlgProc = nullptr;
     HWND owner = 0;
     std::vector<HWND> controls;  // template order
+    // The default push button's id (DM_GETDEFID, DM_SETDEFID): at first
+    // the control that answers DLGC_DEFPUSHBUTTON.
+    bool hasDefaultId = false;
+    WORD defaultId = 0;
     DWORD dialogStyle = 0;
     int frame = 0;    // width of the frame drawn by the dialog itself
     int caption = 0;  // height of the caption bar drawn by the dialog

@@ -22,7 +22,7 @@ void WipeFixture::SetUp() {
     // Stamps are local time; keep local time equal to UTC.
     setenv("TZ", "UTC", 1);
     tzset();
-    FileWorkWindow = 7;
+    FileWorkWindow = static_cast<host::HWND>(7);
 }
 
 void WipeFixture::TearDown() {

@@ -33,7 +33,7 @@ using wipetest::OriginalContents;
 using wipetest::PatternBlock;
 using wipetest::PatternContents;
 
-constexpr host::WORD kOwner = 7;  // FileWorkWindow in these tests
+constexpr host::HWND kOwner{7};  // FileWorkWindow in these tests
 
 class Wipe : public wipetest::WipeFixture {
 protected:
@@ -430,7 +430,7 @@ TEST_F(Wipe, AllocationFailureBoxLeavesTheFileAsItWas) {
         Delete("C:\\DOCS\\LETTER.TXT", level, 1, "");
 
         ASSERT_EQ(ui.boxes.size(), 1u);
-        EXPECT_EQ(ui.boxes[0].owner, 0u);
+        EXPECT_FALSE(ui.boxes[0].owner);
         EXPECT_EQ(ui.boxes[0].text, "Problems allocating memory.\r\nFile NOT deleted.");
         EXPECT_EQ(ui.boxes[0].caption, "File Delete Error");
         EXPECT_EQ(ui.boxes[0].type, 0x40u);

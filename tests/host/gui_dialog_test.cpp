@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -40,18 +41,18 @@ TEST_F(WindowedDialog, EndDialogResultAndParamReachTheCaller) {
     ASSERT_FALSE(g_received.empty());
     EXPECT_EQ(g_received.front().message, WM_INITDIALOG);
     EXPECT_EQ(g_received.front().lParam, 0x12345);
-    EXPECT_EQ(g_received.front().wParam, edit) << "the first tab stop";
+    EXPECT_EQ(static_cast<HWND>(g_received.front().wParam), edit) << "the first tab stop";
     EXPECT_FALSE(IsWindow(seen)) << "the dialog is gone after its loop";
     EXPECT_FALSE(IsWindow(edit));
-    EXPECT_EQ(GetDlgItem(seen, kEdit), 0u);
+    EXPECT_FALSE(GetDlgItem(seen, kEdit));
 }
 
 TEST_F(WindowedDialog, DialogsThatCannotBeCreatedReportIt) {
-    EXPECT_EQ(BWCCDialogBox(1, "NO_SUCH_DIALOG", 0, RecordingProc), -1);
-    EXPECT_EQ(BWCCDialogBox(1, "TEST_DIALOG", 0, nullptr), -1);
+    EXPECT_EQ(BWCCDialogBox(kInstance, "NO_SUCH_DIALOG", 0, RecordingProc), -1);
+    EXPECT_EQ(BWCCDialogBox(kInstance, "TEST_DIALOG", 0, nullptr), -1);
     host::testing::FailDialogCreations(2);
-    EXPECT_EQ(BWCCDialogBox(1, "TEST_DIALOG", 0, RecordingProc), -1);
-    EXPECT_EQ(BWCCCreateDialog(1, "TEST_DIALOG", 0, RecordingProc), 0u);
+    EXPECT_EQ(BWCCDialogBox(kInstance, "TEST_DIALOG", 0, RecordingProc), -1);
+    EXPECT_FALSE(BWCCCreateDialog(kInstance, "TEST_DIALOG", 0, RecordingProc));
     EXPECT_TRUE(g_received.empty()) << "no procedure runs for a failed creation";
     // The next one is made again.
     EXPECT_EQ(RunTestDialog([](HWND dialog) {
@@ -61,8 +62,8 @@ TEST_F(WindowedDialog, DialogsThatCannotBeCreatedReportIt) {
               5);
 
     host::testing::FailProcInstances(1);
-    EXPECT_EQ(MakeProcInstance(RecordingProc, 1), nullptr);
-    EXPECT_EQ(MakeProcInstance(RecordingProc, 1), &RecordingProc);
+    EXPECT_EQ(MakeProcInstance(RecordingProc, kInstance), nullptr);
+    EXPECT_EQ(MakeProcInstance(RecordingProc, kInstance), &RecordingProc);
 }
 
 TEST_F(WindowedDialog, NamesMatchWithoutRegardToCase) {
@@ -78,8 +79,8 @@ TEST_F(WindowedDialog, NamesMatchWithoutRegardToCase) {
 TEST_F(WindowedDialog, ModelessDialogIsInitialisedHiddenAndTakesItsActionWhenShown) {
     bool acted = false;
     host::testing::QueueDialogAction([&](HWND) { acted = true; });
-    HWND dialog = BWCCCreateDialog(1, "DIR_DIALOG", 0, RecordingProc);
-    ASSERT_NE(dialog, 0u);
+    HWND dialog = BWCCCreateDialog(kInstance, "DIR_DIALOG", 0, RecordingProc);
+    ASSERT_TRUE(dialog);
     ASSERT_EQ(g_received.size(), 1u);
     EXPECT_EQ(g_received[0].message, WM_INITDIALOG);
     EXPECT_FALSE(IsWindowVisible(dialog)) << "not WS_VISIBLE in its template";
@@ -120,8 +121,8 @@ TEST_F(WindowedDialog, PlacedInDialogUnitsFromTheOwnersClientArea) {
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "Owner";
     RegisterClass(&wc);
-    HWND owner =
-        CreateWindow("Owner", "Owner", WS_OVERLAPPEDWINDOW, 50, 50, 400, 300, 0, 0, 1, nullptr);
+    HWND owner = CreateWindow("Owner", "Owner", WS_OVERLAPPEDWINDOW, 50, 50, 400, 300, 0, 0,
+                              kInstance, nullptr);
     ShowWindow(owner, SW_SHOW);
     host::testing::ProcessEvents();
     QFontMetrics fm(QApplication::font());
@@ -161,8 +162,8 @@ TEST_F(WindowedDialog, PlacedInDialogUnitsFromTheOwnersClientArea) {
     EXPECT_TRUE(IsWindowEnabled(owner)) << "and enabled again afterwards";
 
     // Screen coordinates; no caption bar.
-    HWND absolute = BWCCCreateDialog(1, "ABS_DIALOG", owner, RecordingProc);
-    ASSERT_NE(absolute, 0u);
+    HWND absolute = BWCCCreateDialog(kInstance, "ABS_DIALOG", owner, RecordingProc);
+    ASSERT_TRUE(absolute);
     QWidget* widget = host::testing::WidgetOf(absolute);
     EXPECT_EQ(widget->pos(), QPoint(18 * baseX / 4 - 1, 18 * baseY / 8 - 1))
         << "a border of one pixel";
@@ -178,6 +179,47 @@ TEST_F(WindowedDialog, PlacedInDialogUnitsFromTheOwnersClientArea) {
     EXPECT_EQ(moved.right - moved.left, rect.right - rect.left);
     DestroyWindow(owner);
     EXPECT_FALSE(IsWindow(absolute)) << "owned dialogs go with their owner";
+}
+
+// MoveWindow on a control takes the dialog's client coordinates, as the
+// template does: a control moved by (dx, dy) from its template place lands
+// (dx, dy) from where the template put it, below a caption as well as
+// inside a thin border.
+TEST_F(WindowedDialog, MovingAControlPlacesItInClientCoordinates) {
+    host::testing::ProcessEvents();
+    QFontMetrics fm(QApplication::font());
+    int baseX =
+        (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    int baseY = fm.height();
+    struct Case {
+        const char* dialog;
+        int control;
+        QPoint templatePlace;  // dialog units
+    };
+    for (const Case& c :
+         {Case{"TEST_DIALOG", kEdit, QPoint(40, 4)}, Case{"TEST_DIALOG", IDCANCEL, QPoint(130, 30)},
+          Case{"ABS_DIALOG", kLine, QPoint(5, 5)}}) {
+        SCOPED_TRACE(c.dialog);
+        HWND dialog = BWCCCreateDialog(kInstance, c.dialog, 0, RecordingProc);
+        ASSERT_TRUE(dialog);
+        HWND control = GetDlgItem(dialog, c.control);
+        RECT before;
+        GetWindowRect(control, &before);
+        int width = before.right - before.left;
+        int height = before.bottom - before.top;
+        QPoint client(c.templatePlace.x() * baseX / 4, c.templatePlace.y() * baseY / 8);
+        for (QPoint shift : {QPoint(0, 0), QPoint(7, 5), QPoint(-3, 11)}) {
+            QPoint to = client + shift;
+            EXPECT_TRUE(MoveWindow(control, to.x(), to.y(), width, height, 1));
+            RECT after;
+            GetWindowRect(control, &after);
+            EXPECT_EQ(std::make_pair(after.left, after.top),
+                      std::make_pair(before.left + shift.x(), before.top + shift.y()));
+            EXPECT_EQ(after.right - after.left, width);
+            EXPECT_EQ(after.bottom - after.top, height);
+        }
+        DestroyWindow(dialog);
+    }
 }
 
 // The caption: the title, one close button that acts as the window
@@ -262,15 +304,18 @@ TEST_F(WindowedDialog, KeysAreTheProceduresFirst) {
         return message == WM_KEYDOWN ? 1 : 0;
     };
     RunTestDialog([](HWND dialog) {
+        SetFocus(GetDlgItem(dialog, kEdit));
         Press(host::testing::WidgetOf(GetDlgItem(dialog, kEdit)), Qt::Key_Return);
         Press(host::testing::WidgetOf(GetDlgItem(dialog, kEdit)), Qt::Key_Escape);
+        Press(host::testing::WidgetOf(GetDlgItem(dialog, kEdit)), Qt::Key_Tab);
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), kEdit) << "Tab taken by the procedure";
     });
     EXPECT_TRUE(Commands().empty());
     int keys = 0;
     for (const Received& r : g_received) {
         keys += r.message == WM_KEYDOWN ? 1 : 0;
     }
-    EXPECT_EQ(keys, 2);
+    EXPECT_EQ(keys, 3);
 }
 
 TEST_F(WindowedDialog, EnterOnADisabledDefaultButtonDoesNothingAndEscapeNeedsNoCancelButton) {
@@ -315,6 +360,152 @@ TEST_F(WindowedDialog, FirstFocusOnlyWhenInitialisationAsksForIt) {
     }
 }
 
+// ---- The keyboard interface: what each control keeps, Tab, mnemonics --------------
+
+// Each class of control answers the dialog's question with the keys it
+// keeps and what kind of control it is.
+TEST_F(WindowedDialog, EachControlTellsTheDialogWhatKeysItKeeps) {
+    RunTestDialog(
+        [](HWND dialog) {
+            const std::pair<int, LRESULT> answers[] = {
+                {-1, DLGC_STATIC},
+                {kEdit, DLGC_WANTCHARS | DLGC_WANTARROWS | DLGC_HASSETSEL},
+                {kList, DLGC_WANTARROWS | DLGC_WANTCHARS},
+                {kRadio, DLGC_BUTTON | DLGC_RADIOBUTTON},
+                {kGo, DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON},
+                {IDOK, DLGC_BUTTON | DLGC_DEFPUSHBUTTON},
+                {IDCANCEL, DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON},
+                {kIcon, DLGC_STATIC},
+                {kShade, DLGC_STATIC},
+                {kMystery, DLGC_STATIC},
+            };
+            for (const auto& [id, code] : answers) {
+                SCOPED_TRACE(id);
+                EXPECT_EQ(SendDlgItemMessage(dialog, id, WM_GETDLGCODE, 0, 0), code);
+            }
+            // What answers DLGC_STATIC never takes the focus, even with
+            // WS_TABSTOP.
+            EXPECT_EQ(host::testing::WidgetOf(GetDlgItem(dialog, kMystery))->focusPolicy(),
+                      Qt::NoFocus);
+        },
+        0, 0, "KEYS_DIALOG");
+}
+
+// Tab and Shift+Tab walk the tab stops round the dialog, past what is
+// hidden, disabled or static; an edit field reached by Tab has its text
+// all selected. The arrow keys stay in the edit field, which keeps them.
+TEST_F(WindowedDialog, TabWalksTheTabStopsRoundTheDialog) {
+    g_behaviour = [](HWND, UINT message, WPARAM, LPARAM) -> BOOL {
+        return message == WM_INITDIALOG ? 1 : 0;
+    };
+    RunTestDialog(
+        [](HWND dialog) {
+            auto focusId = []() { return GetDlgCtrlID(GetFocus()); };
+            auto press = [](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+                Press(host::testing::WidgetOf(GetFocus()), key, mods);
+            };
+            auto* edit =
+                static_cast<QLineEdit*>(host::testing::WidgetOf(GetDlgItem(dialog, kEdit)));
+            ASSERT_EQ(focusId(), kEdit) << "the first tab stop";
+            SetDlgItemText(dialog, kEdit, "abc");
+            edit->setCursorPosition(1);
+            press(Qt::Key_Right);
+            EXPECT_EQ(focusId(), kEdit);
+            EXPECT_EQ(edit->cursorPosition(), 2) << "the edit field keeps its arrows";
+            for (int id : {kList, kRadio, kGo, IDOK, IDCANCEL, kEdit}) {
+                press(Qt::Key_Tab);
+                EXPECT_EQ(focusId(), id);
+            }
+            EXPECT_EQ(edit->selectedText(), "abc");
+            for (int id : {IDCANCEL, IDOK, kGo}) {
+                press(Qt::Key_Backtab, Qt::ShiftModifier);
+                EXPECT_EQ(focusId(), id);
+            }
+            // Straight to a control, its handle in wParam.
+            SendMessage(dialog, WM_NEXTDLGCTL, static_cast<WPARAM>(GetDlgItem(dialog, kList)), 1);
+            EXPECT_EQ(focusId(), kList);
+            SendMessage(dialog, WM_NEXTDLGCTL, 0, 0);
+            EXPECT_EQ(focusId(), kRadio);
+        },
+        0, 0, "KEYS_DIALOG");
+    int tabs = 0;
+    for (const Received& r : g_received) {
+        tabs += r.message == WM_KEYDOWN && r.wParam == VK_TAB ? 1 : 0;
+    }
+    EXPECT_EQ(tabs, 9) << "Tab goes to the dialog's procedure first";
+}
+
+// A mnemonic presses its button: with Alt anywhere, or alone where the
+// control with the focus takes no characters. A radio button takes the
+// focus as well. A static text's "&" marks nothing, nor does a disabled
+// button's.
+TEST_F(WindowedDialog, MnemonicsPressTheirButtons) {
+    g_behaviour = [](HWND, UINT message, WPARAM, LPARAM) -> BOOL {
+        return message == WM_INITDIALOG ? 1 : 0;
+    };
+    RunTestDialog(
+        [](HWND dialog) {
+            QWidget* edit = host::testing::WidgetOf(GetDlgItem(dialog, kEdit));
+            Press(edit, Qt::Key_G, Qt::AltModifier);
+            EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{kGo, BN_CLICKED}}));
+            EXPECT_EQ(GetDlgCtrlID(GetFocus()), kEdit);
+            g_received.clear();
+            Type(edit, "g");
+            EXPECT_EQ(DlgText(dialog, kEdit), "g") << "typed into the field";
+            EXPECT_TRUE(CommandsFrom(kGo).empty());
+
+            SetFocus(GetDlgItem(dialog, IDCANCEL));
+            g_received.clear();
+            Press(host::testing::WidgetOf(GetFocus()), Qt::Key_O);
+            EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{kOther, BN_CLICKED}}));
+            EXPECT_EQ(GetDlgCtrlID(GetFocus()), kOther) << "a radio button takes the focus";
+            g_received.clear();
+            Press(host::testing::WidgetOf(GetFocus()), Qt::Key_C, Qt::ShiftModifier);
+            EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{kRadio, BN_CLICKED}}));
+            g_received.clear();
+            Press(host::testing::WidgetOf(GetFocus()), Qt::Key_N);
+            Press(host::testing::WidgetOf(GetFocus()), Qt::Key_Z, Qt::AltModifier);
+            Press(host::testing::WidgetOf(GetFocus()), Qt::Key_H, Qt::AltModifier);
+            EXPECT_TRUE(Commands().empty());
+            EXPECT_EQ(GetDlgCtrlID(GetFocus()), kRadio);
+        },
+        0, 0, "KEYS_DIALOG");
+}
+
+// Enter asks the dialog for its default push button: at first the one the
+// template marks, then the one DM_SETDEFID names, whose look follows; a
+// procedure may answer DM_GETDEFID itself.
+TEST_F(WindowedDialog, EnterPressesTheButtonThatTheDialogNamesAsDefault) {
+    g_behaviour = [](HWND, UINT, WPARAM, LPARAM) -> BOOL { return 0; };
+    RunTestDialog(
+        [](HWND dialog) {
+            QWidget* edit = host::testing::WidgetOf(GetDlgItem(dialog, kEdit));
+            EXPECT_EQ(SendMessage(dialog, DM_GETDEFID, 0, 0), MAKELPARAM(IDOK, DC_HASDEFID));
+            SendMessage(dialog, DM_SETDEFID, kGo, 0);
+            EXPECT_EQ(SendMessage(dialog, DM_GETDEFID, 0, 0), MAKELPARAM(kGo, DC_HASDEFID));
+            EXPECT_EQ(SendDlgItemMessage(dialog, IDOK, WM_GETDLGCODE, 0, 0),
+                      DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON);
+            EXPECT_EQ(SendDlgItemMessage(dialog, kGo, WM_GETDLGCODE, 0, 0),
+                      DLGC_BUTTON | DLGC_DEFPUSHBUTTON);
+            auto* go = static_cast<QPushButton*>(host::testing::WidgetOf(GetDlgItem(dialog, kGo)));
+            auto* ok = static_cast<QPushButton*>(host::testing::WidgetOf(GetDlgItem(dialog, IDOK)));
+            EXPECT_TRUE(go->isDefault());
+            EXPECT_FALSE(ok->isDefault());
+            Press(edit, Qt::Key_Return);
+            EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{kGo, BN_CLICKED}}));
+
+            g_received.clear();
+            g_behaviour = [](HWND, UINT message, WPARAM, LPARAM) -> BOOL {
+                return message == DM_GETDEFID ? static_cast<BOOL>(MAKELPARAM(IDCANCEL, DC_HASDEFID))
+                                              : 0;
+            };
+            Press(edit, Qt::Key_Return);
+            EXPECT_EQ(CommandsFrom(IDCANCEL),
+                      (std::vector<std::pair<int, int>>{{IDCANCEL, BN_CLICKED}}));
+        },
+        0, 0, "KEYS_DIALOG");
+}
+
 // ---- Buttons --------------------------------------------------------------------------
 
 TEST_F(WindowedDialog, ClickedButtonsNotifyAndRadioButtonsDoNotCheckThemselves) {
@@ -324,7 +515,7 @@ TEST_F(WindowedDialog, ClickedButtonsNotifyAndRadioButtonsDoNotCheckThemselves) 
         button->click();
         EXPECT_EQ(SendMessage(radio, BM_GETCHECK, 0, 0), 0);
         EXPECT_EQ(CommandsFrom(kRadio), (std::vector<std::pair<int, int>>{{kRadio, BN_CLICKED}}));
-        EXPECT_EQ(LOWORD(g_received.back().lParam), radio);
+        EXPECT_EQ(static_cast<HWND>(LOWORD(g_received.back().lParam)), radio);
         SendMessage(radio, BM_SETCHECK, 1, 0);
         EXPECT_EQ(SendMessage(radio, BM_GETCHECK, 0, 0), 1);
         button->click();

@@ -27,8 +27,8 @@ protected:
         MakeDir(OnC("DOCS/SUB"));
         MakeDir(OnC("texts.txt"));
         WriteFile(OnC("DOCS/LETTER.TXT"), "x");
-        dialog = BWCCCreateDialog(1, "DIR_DIALOG", 0, RecordingProc);
-        ASSERT_NE(dialog, 0u);
+        dialog = BWCCCreateDialog(kInstance, "DIR_DIALOG", 0, RecordingProc);
+        ASSERT_TRUE(dialog);
     }
 
     std::vector<std::string> Entries(int listId) const {

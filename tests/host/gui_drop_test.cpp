@@ -27,6 +27,8 @@
 namespace {
 
 using namespace host;
+
+constexpr HINSTANCE kInstance{1};
 namespace ht = host::testing;
 using testsupport::MakeDir;
 using testsupport::TempDir;
@@ -87,9 +89,9 @@ protected:
         wc.lpszClassName = "DropTarget";
         RegisterClass(&wc);
         window = CreateWindow("DropTarget", "Target", WS_OVERLAPPEDWINDOW, 50, 50, 250, 150, 0, 0,
-                              1, nullptr);
-        ASSERT_NE(window, 0u);
-        SetMenu(window, LoadMenu(1, "DROPMENU"));
+                              kInstance, nullptr);
+        ASSERT_TRUE(window);
+        SetMenu(window, LoadMenu(kInstance, "DROPMENU"));
         ShowWindow(window, SW_SHOW);
         DragAcceptFiles(window, 1);
         ht::ProcessEvents();
@@ -293,7 +295,7 @@ TEST_F(DropTest, BusyProgramTakesNoDrop) {
 TEST_F(DropTest, QueryCopiesAtMostSizeMinusOneAndRejectsBadHandles) {
     WriteFile(OnC("ABCDEF.TXT"), "a");
     HDROP drop = ht::MakeDrop(window, {OnC("ABCDEF.TXT")}, true);
-    ASSERT_NE(drop, 0u);
+    ASSERT_TRUE(drop);
     char buffer[8];
     std::memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(DragQueryFile(drop, 0, buffer, 6), 5u);
@@ -306,9 +308,10 @@ TEST_F(DropTest, QueryCopiesAtMostSizeMinusOneAndRejectsBadHandles) {
     EXPECT_EQ(DragQueryFile(drop, 0, buffer, sizeof buffer), 0u);
     POINT point{7, 7};
     EXPECT_EQ(DragQueryPoint(drop, &point), 0);
-    // A window handle is no drop.
-    EXPECT_EQ(DragQueryFile(window, 0xFFFF, nullptr, 0), 0u);
-    DragFinish(window);
+    // A window handle is no drop, even cast to one.
+    auto notADrop = static_cast<HDROP>(static_cast<HANDLE>(window));
+    EXPECT_EQ(DragQueryFile(notADrop, 0xFFFF, nullptr, 0), 0u);
+    DragFinish(notADrop);
     EXPECT_TRUE(IsWindow(window));
 }
 

@@ -99,11 +99,11 @@ TEST_F(WindowedHelp, CaptionBackEscapeAndIcon) {
     wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
         return DefWindowProc(h, m, w, l);
     };
-    wc.hIcon = LoadIcon(1, "AAA");
+    wc.hIcon = LoadIcon(kInstance, "AAA");
     wc.lpszClassName = "HelpAsker";
     RegisterClass(&wc);
-    HWND asker =
-        CreateWindow("HelpAsker", "Asker", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 1, nullptr);
+    HWND asker = CreateWindow("HelpAsker", "Asker", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0,
+                              kInstance, nullptr);
     ASSERT_TRUE(WinHelp(asker, "tirvane.hlp", HELP_INDEX, nullptr));
     QTextBrowser* browser = Browser();
     ASSERT_NE(browser, nullptr);
@@ -158,8 +158,8 @@ TEST_F(WindowedMessageBox, AnswersWithTheButtonPressedWhileTheOwnerWaits) {
     wc.lpfnWndProc = PlainProc;
     wc.lpszClassName = "Owner";
     RegisterClass(&wc);
-    HWND owner =
-        CreateWindow("Owner", "Owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 1, nullptr);
+    HWND owner = CreateWindow("Owner", "Owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0,
+                              kInstance, nullptr);
     ShowWindow(owner, SW_SHOW);
 
     struct Case {

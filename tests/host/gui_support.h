@@ -30,11 +30,20 @@ namespace guitest {
 
 using namespace host;
 
+// The instance that the tests pass where the platform asks for one.
+constexpr HINSTANCE kInstance{1};
 constexpr int kEdit = 102;
 constexpr int kList = 107;
 constexpr int kDirList = 108;
 constexpr int kLine = 104;
 constexpr int kRadio = 110;
+constexpr int kOther = 111;
+constexpr int kGo = 120;
+constexpr int kHidden = 121;
+constexpr int kOff = 122;
+constexpr int kIcon = 123;
+constexpr int kMystery = 124;
+constexpr int kShade = 125;
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kTab = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
 
@@ -57,6 +66,24 @@ inline const DialogItemTemplate kDirItems[] = {
     {kLine, "STATIC", "DIRECTORY", 5, 5, 120, 9, kChild | SS_LEFT},
 };
 
+// One control of every class, tab stops among them that are hidden or
+// disabled, and texts with mnemonics.
+inline const DialogItemTemplate kKeyItems[] = {
+    {-1, "STATIC", "&Name", 5, 5, 30, 9, kChild | SS_LEFT},
+    {kEdit, "EDIT", "", 40, 4, 80, 12, kTab | WS_BORDER | ES_AUTOHSCROLL},
+    {kList, "LISTBOX", "", 5, 20, 60, 40, kTab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY},
+    {kRadio, "BorRadio", "&Choice", 70, 20, 50, 10, kTab | BS_RADIOBUTTON},
+    {kOther, "BorRadio", "&Other", 70, 32, 50, 10, kChild | BS_RADIOBUTTON},
+    {kGo, "BUTTON", "&Go", 5, 65, 40, 14, kTab | BS_PUSHBUTTON},
+    {kHidden, "BUTTON", "&Hidden", 50, 65, 40, 14, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON},
+    {kOff, "BUTTON", "&Zed", 95, 65, 40, 14, kTab | WS_DISABLED | BS_PUSHBUTTON},
+    {1, "BorBtn", "Button", 130, 5, 32, 20, kTab | BS_DEFPUSHBUTTON},
+    {2, "BorBtn", "Button", 130, 30, 32, 20, kTab | BS_PUSHBUTTON},
+    {kIcon, "STATIC", "AAA", 140, 60, 16, 16, kChild | SS_ICON},
+    {kShade, "BorShade", "", 125, 0, 2, 90, kChild | 3},
+    {kMystery, "Mystery", "", 5, 82, 20, 5, kTab},
+};
+
 inline const DialogTemplate kDialogs[] = {
     {"TEST_DIALOG", "Test Dialog", 0x80C00080, "BorDlg", 10, 20, 170, 90, kItems,
      static_cast<int>(sizeof kItems / sizeof kItems[0])},
@@ -64,6 +91,8 @@ inline const DialogTemplate kDialogs[] = {
      static_cast<int>(sizeof kDirItems / sizeof kDirItems[0])},
     // Thin border, no caption, on screen coordinates.
     {"ABS_DIALOG", nullptr, 0x80800001, "BorDlg", 18, 18, 124, 27, kDirItems + 2, 1},
+    {"KEYS_DIALOG", "Keys", 0x80C00080, "BorDlg", 10, 20, 170, 90, kKeyItems,
+     static_cast<int>(sizeof kKeyItems / sizeof kKeyItems[0])},
 };
 
 inline const MenuItemTemplate kMenuItems[] = {
@@ -94,7 +123,7 @@ inline const AcceleratorTableTemplate kAcceleratorTables[] = {
 inline const char* const kIconRows[4] = {"r..r", ".rr.", ".rr.", "r..r"};
 inline const IconTemplate kIcons[] = {{"AAA", 4, "r#FF0000", kIconRows}};
 
-inline const ResourceTable kResources = {kDialogs, 3, kMenus, 1, kAcceleratorTables, 1, kIcons, 1};
+inline const ResourceTable kResources = {kDialogs, 4, kMenus, 1, kAcceleratorTables, 1, kIcons, 1};
 
 // What the recording procedure received.
 struct Received {
@@ -195,7 +224,7 @@ inline int RunTestDialog(const std::function<void(HWND)>& action, HWND owner = 0
             EndDialog(dialog, 0);
         }
     });
-    return BWCCDialogBoxParam(1, name, owner, RecordingProc, param);
+    return BWCCDialogBoxParam(kInstance, name, owner, RecordingProc, param);
 }
 
 }  // namespace guitest

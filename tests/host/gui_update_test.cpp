@@ -15,6 +15,8 @@ namespace {
 
 using namespace host;
 
+constexpr HINSTANCE kInstance{1};
+
 const DialogItemTemplate kItems[] = {
     {101, "BorStatic", "XXXXXXXXXXXXXXXXXXXXX", 12, 9, 100, 8, WS_CHILD | WS_VISIBLE | 1},
 };
@@ -37,8 +39,8 @@ class UpdateWindowTest : public testsupport::HostFixture {};
 
 TEST_F(UpdateWindowTest, JustShownModelessDialogIsOnTheScreenAfterUpdate) {
     RegisterResources(&kResources);
-    HWND dialog = BWCCCreateDialog(1, "STATUSLINE", 0, CountingProc);
-    ASSERT_NE(dialog, 0u);
+    HWND dialog = BWCCCreateDialog(kInstance, "STATUSLINE", 0, CountingProc);
+    ASSERT_TRUE(dialog);
     PostMessage(dialog, WM_USER, 0, 0);
     ShowWindow(dialog, SW_SHOW);
     UpdateWindow(dialog);

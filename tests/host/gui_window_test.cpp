@@ -1,5 +1,7 @@
 // Top-level windows, the message queue and loop, keys and accelerators, and
 // menus, on real widgets.
+#include <type_traits>
+
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
@@ -36,13 +38,13 @@ protected:
         WNDCLASS wc{};
         wc.style = CS_HREDRAW | CS_VREDRAW;
         wc.lpfnWndProc = WindowProcedure;
-        wc.hIcon = LoadIcon(1, "AAA");
+        wc.hIcon = LoadIcon(kInstance, "AAA");
         wc.hbrBackground = GetStockObject(WHITE_BRUSH);
         wc.lpszClassName = "Test Class 3.1";
         ASSERT_TRUE(RegisterClass(&wc));
         window = CreateWindow("Test Class 3.1", "Tirvane", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                              50, 50, 250, 150, 0, 0, 1, nullptr);
-        ASSERT_NE(window, 0u);
+                              50, 50, 250, 150, 0, 0, kInstance, nullptr);
+        ASSERT_TRUE(window);
     }
 
     // Messages that reached the window procedure, of one kind.
@@ -87,21 +89,21 @@ TEST_F(WindowedWindow, CreationSendsCreateFirstAndSetsTitleIconAndPlace) {
     again.lpfnWndProc = WindowProcedure;
     again.lpszClassName = "TEST CLASS 3.1";
     EXPECT_FALSE(RegisterClass(&again)) << "a class is registered once";
-    EXPECT_EQ(CreateWindow("No Such Class", "x", 0, 0, 0, 10, 10, 0, 0, 1, nullptr), 0u);
+    EXPECT_FALSE(CreateWindow("No Such Class", "x", 0, 0, 0, 10, 10, 0, 0, kInstance, nullptr));
 }
 
 TEST_F(WindowedWindow, FindWindowNeedsTheClassAndTheExactTitle) {
     EXPECT_EQ(FindWindow("Test Class 3.1", "Tirvane"), window);
     EXPECT_EQ(FindWindow("Test Class 3.1", nullptr), window);
     EXPECT_EQ(FindWindow(nullptr, "Tirvane"), window);
-    EXPECT_EQ(FindWindow("Test Class 3.1", "tirvane"), 0u);
-    EXPECT_EQ(FindWindow("Test Class 3.1", "Tirvane "), 0u);
-    EXPECT_EQ(FindWindow("Progman", "Program Manager"), 0u);
+    EXPECT_FALSE(FindWindow("Test Class 3.1", "tirvane"));
+    EXPECT_FALSE(FindWindow("Test Class 3.1", "Tirvane "));
+    EXPECT_FALSE(FindWindow("Progman", "Program Manager"));
     SetWindowText(window, "Program Manager");
-    EXPECT_EQ(FindWindow("Progman", "Program Manager"), 0u) << "another class";
+    EXPECT_FALSE(FindWindow("Progman", "Program Manager")) << "another class";
     EXPECT_EQ(FindWindow("Test Class 3.1", "Program Manager"), window);
     DestroyWindow(window);
-    EXPECT_EQ(FindWindow("Test Class 3.1", nullptr), 0u);
+    EXPECT_FALSE(FindWindow("Test Class 3.1", nullptr));
 }
 
 TEST_F(WindowedWindow, ShowingAsAnIconLeavesTheWindowMinimized) {
@@ -146,23 +148,36 @@ TEST_F(WindowedWindow, AltF4ClosesThroughTheDefaultProcessing) {
     EXPECT_FALSE(IsWindow(window));
 }
 
+// Each kind of handle is a type of its own: one kind does not pass for
+// another, nor a number for a handle, nor a handle for a number, unless
+// written as a cast. Every kind is a HANDLE.
+static_assert(!std::is_convertible_v<HMENU, HWND> && !std::is_constructible_v<HWND, HMENU>);
+static_assert(!std::is_convertible_v<HWND, HDROP> && !std::is_constructible_v<HDROP, HWND>);
+static_assert(!std::is_convertible_v<unsigned int, HWND> && !std::is_convertible_v<HWND, WPARAM>);
+static_assert(std::is_constructible_v<HDROP, WPARAM> && std::is_constructible_v<WORD, HWND>);
+static_assert(std::is_convertible_v<HWND, HANDLE> && !std::is_convertible_v<HANDLE, HWND> &&
+              std::is_constructible_v<HWND, HANDLE>);
+
 TEST_F(WindowedWindow, StaleAndForeignHandlesFailCleanly) {
-    HMENU menu = LoadMenu(1, "TESTMENU");
-    ASSERT_NE(menu, 0u);
-    for (HWND bad : {HWND(0), HWND(0xFFFF), HWND(menu)}) {
+    HMENU menu = LoadMenu(kInstance, "TESTMENU");
+    ASSERT_TRUE(menu);
+    // A handle of another kind passes only through a cast.
+    for (HWND bad : {HWND{}, HWND{0xFFFF}, static_cast<HWND>(static_cast<HANDLE>(menu))}) {
         EXPECT_EQ(SendMessage(bad, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x")), 0);
         EXPECT_EQ(ShowWindow(bad, SW_SHOW), 0);
         EXPECT_FALSE(IsWindow(bad));
         EXPECT_FALSE(DestroyWindow(bad));
-        EXPECT_EQ(GetDlgItem(bad, 1), 0u);
-        EXPECT_EQ(GetMenu(bad), 0u);
-        EXPECT_FALSE(PostMessage(bad == 0 ? HWND(0xFFFF) : bad, WM_USER, 0, 0));
+        EXPECT_FALSE(GetDlgItem(bad, 1));
+        EXPECT_FALSE(GetMenu(bad));
+        EXPECT_FALSE(PostMessage(bad == 0 ? HWND{0xFFFF} : bad, WM_USER, 0, 0));
         char text[8] = "zz";
         EXPECT_EQ(GetWindowText(bad, text, sizeof text), 0);
         EXPECT_STREQ(text, "");
     }
-    EXPECT_EQ(CheckMenuItem(window, 7, MF_CHECKED), -1) << "a window is no menu";
-    EXPECT_EQ(TranslateAccelerator(window, menu, nullptr), 0);
+    EXPECT_EQ(CheckMenuItem(static_cast<HMENU>(static_cast<HANDLE>(window)), 7, MF_CHECKED), -1)
+        << "a window is no menu";
+    EXPECT_EQ(TranslateAccelerator(window, static_cast<HACCEL>(static_cast<HANDLE>(menu)), nullptr),
+              0);
 
     DestroyWindow(window);
     EXPECT_FALSE(IsWindow(window));
@@ -178,8 +193,8 @@ TEST_F(WindowedWindow, StaleAndForeignHandlesFailCleanly) {
 // ---- The loop and accelerators ----------------------------------------------------
 
 TEST_F(WindowedWindow, AcceleratorsBecomeCommandsOnlyInTheLoop) {
-    HACCEL table = LoadAccelerators(1, "TESTACC");
-    ASSERT_NE(table, 0u);
+    HACCEL table = LoadAccelerators(kInstance, "TESTACC");
+    ASSERT_TRUE(table);
     struct Case {
         UINT message;
         WPARAM key;
@@ -231,7 +246,7 @@ TEST_F(WindowedWindow, QuitEndsTheLoopWithItsCode) {
 
 TEST_F(WindowedWindow, KeysPressedInTheWindowAreQueuedNotActedOn) {
     ShowWindow(window, SW_SHOW);
-    SetMenu(window, LoadMenu(1, "TESTMENU"));
+    SetMenu(window, LoadMenu(kInstance, "TESTMENU"));
     QWidget* widget = host::testing::WidgetOf(window);
     Press(widget, Qt::Key_F3);
     Press(widget, Qt::Key_X, Qt::AltModifier, "x");
@@ -253,7 +268,7 @@ TEST_F(WindowedWindow, KeysPressedInTheWindowAreQueuedNotActedOn) {
                                                          {WM_SYSKEYDOWN, 'X'},
                                                          {WM_SYSCHAR, 0x78},
                                                          {WM_SYSKEYUP, 'X'}}));
-    EXPECT_TRUE(TranslateAccelerator(window, LoadAccelerators(1, "TESTACC"), &queued[3]));
+    EXPECT_TRUE(TranslateAccelerator(window, LoadAccelerators(kInstance, "TESTACC"), &queued[3]));
     EXPECT_EQ(Seen(WM_COMMAND).size(), 1u);
 }
 
@@ -274,10 +289,10 @@ QAction* ActionOf(QMenuBar* bar, const QString& prefix) {
 }
 
 TEST_F(WindowedWindow, MenuCheckMarksDeletionAndCommands) {
-    HMENU menu = LoadMenu(1, "testmenu");
-    ASSERT_NE(menu, 0u);
-    EXPECT_EQ(LoadMenu(1, "NOMENU"), 0u);
-    EXPECT_EQ(GetMenu(window), 0u);
+    HMENU menu = LoadMenu(kInstance, "testmenu");
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(LoadMenu(kInstance, "NOMENU"));
+    EXPECT_FALSE(GetMenu(window));
     ASSERT_TRUE(SetMenu(window, menu));
     EXPECT_EQ(GetMenu(window), menu);
     auto* bar = static_cast<QMainWindow*>(host::testing::WidgetOf(window))->menuBar();
@@ -330,11 +345,11 @@ TEST_F(WindowedWindow, MenuCheckMarksDeletionAndCommands) {
 
 TEST_F(WindowedWindow, LibraryIconsAndDropsOfTheWindow) {
     HMODULE bwcc = LoadLibrary("BWCC.DLL");
-    EXPECT_NE(bwcc, 0u);
+    EXPECT_TRUE(bwcc);
     FreeLibrary(bwcc);
     FreeLibrary(bwcc);
-    EXPECT_EQ(LoadIcon(1, "NOICON"), 0u);
-    EXPECT_NE(LoadIcon(1, "aaa"), 0u);
+    EXPECT_FALSE(LoadIcon(kInstance, "NOICON"));
+    EXPECT_TRUE(LoadIcon(kInstance, "aaa"));
 
     DragAcceptFiles(window, 1);
     EXPECT_EQ(DragQueryFile(0, 0xFFFF, nullptr, 0), 0u);

@@ -69,7 +69,7 @@ class MemoryTest : public testsupport::HostFixture {};
 
 TEST_F(MemoryTest, GlobalBlocksThroughHandles) {
     host::HGLOBAL zeroed = host::GlobalAlloc(host::GMEM_MOVEABLE | host::GMEM_ZEROINIT, 522);
-    ASSERT_NE(zeroed, 0u);
+    ASSERT_TRUE(zeroed);
     auto* bytes = static_cast<unsigned char*>(host::GlobalLock(zeroed));
     ASSERT_NE(bytes, nullptr);
     for (int i = 0; i < 522; ++i) {
@@ -79,26 +79,26 @@ TEST_F(MemoryTest, GlobalBlocksThroughHandles) {
     EXPECT_EQ(host::GlobalLock(zeroed), bytes);
     EXPECT_NE(host::GlobalUnlock(zeroed), 0);  // still locked once
     EXPECT_EQ(host::GlobalUnlock(zeroed), 0);
-    EXPECT_EQ(host::GlobalFree(zeroed), 0u);
+    EXPECT_FALSE(host::GlobalFree(zeroed));
 
     // A freed or made-up handle fails cleanly.
-    for (host::HGLOBAL stale : {zeroed, 0u, 12345u}) {
-        SCOPED_TRACE(stale);
+    for (host::HGLOBAL stale : {zeroed, host::HGLOBAL{}, host::HGLOBAL{12345}}) {
+        SCOPED_TRACE(static_cast<unsigned>(stale));
         EXPECT_EQ(host::GlobalLock(stale), nullptr);
         EXPECT_EQ(host::GlobalUnlock(stale), 0);
         EXPECT_EQ(host::GlobalFree(stale), stale);
     }
     host::HGLOBAL fixed = host::GlobalAlloc(host::GMEM_FIXED, 16);
     EXPECT_NE(fixed, zeroed);
-    EXPECT_EQ(host::GlobalFree(fixed), 0u);
+    EXPECT_FALSE(host::GlobalFree(fixed));
 }
 
 TEST_F(MemoryTest, AllocationsFailWhenTheSeamsSaySo) {
     host::testing::FailGlobalAllocs(2);
-    EXPECT_EQ(host::GlobalAlloc(host::GHND, 100), 0u);
-    EXPECT_EQ(host::GlobalAlloc(host::GHND, 100), 0u);
+    EXPECT_FALSE(host::GlobalAlloc(host::GHND, 100));
+    EXPECT_FALSE(host::GlobalAlloc(host::GHND, 100));
     host::HGLOBAL ok = host::GlobalAlloc(host::GHND, 100);
-    EXPECT_NE(ok, 0u);
+    EXPECT_TRUE(ok);
     host::GlobalFree(ok);
 
     host::testing::FailHeapAllocs(1);

@@ -52,12 +52,13 @@ TEST(Ui, TheProgramsCallsReachTheFormInUse) {
     ui.duringBox = [](const host::RecordingUi::Box& box) {
         seen += box.caption == "Caption" ? 1 : 100;
     };
-    EXPECT_EQ(host::BWCCMessageBox(7, "Text", "Caption", host::MB_OKCANCEL), host::IDOK);
+    EXPECT_EQ(host::BWCCMessageBox(host::HWND{7}, "Text", "Caption", host::MB_OKCANCEL),
+              host::IDOK);
     EXPECT_EQ(host::BWCCMessageBox(0, "Again", "Caption", host::MB_OKCANCEL), host::IDCANCEL);
     EXPECT_EQ(host::BWCCMessageBox(0, "Plain", "Caption", host::MB_OK), host::IDOK);
     EXPECT_EQ(seen, 3);
     ASSERT_EQ(ui.boxes.size(), 3u);
-    EXPECT_EQ(ui.boxes[0].owner, 7u);
+    EXPECT_EQ(ui.boxes[0].owner, host::HWND{7});
     EXPECT_EQ(ui.boxes[0].text, "Text");
     EXPECT_EQ(ui.boxes[0].type, host::MB_OKCANCEL);
 
@@ -67,9 +68,9 @@ TEST(Ui, TheProgramsCallsReachTheFormInUse) {
 
     host::HCURSOR wait = host::LoadCursor(0, host::IDC_WAIT);
     host::HCURSOR arrow = host::LoadCursor(0, host::IDC_ARROW);
-    EXPECT_NE(wait, 0u);
+    EXPECT_TRUE(wait);
     EXPECT_NE(wait, arrow);
-    EXPECT_EQ(host::LoadCursor(0, 12345), 0u);
+    EXPECT_FALSE(host::LoadCursor(0, 12345));
     host::SetCursor(wait);
     EXPECT_EQ(host::SetCursor(arrow), wait);
     EXPECT_EQ(ui.cursors, (std::vector<host::UINT>{host::IDC_WAIT, host::IDC_ARROW}));

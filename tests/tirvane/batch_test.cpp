@@ -94,7 +94,7 @@ protected:
     // hands the drop to the window.
     void Drop(const std::vector<std::string>& entries, bool inClient = true) {
         host::HDROP drop = host::testing::MakeDrop(main, entries, inClient);
-        ASSERT_NE(drop, 0u);
+        ASSERT_TRUE(drop);
         EXPECT_EQ(host::SendMessage(main, host::WM_DROPFILES, static_cast<host::WPARAM>(drop), 0),
                   1);
         // The batch has released the drop.

@@ -21,7 +21,7 @@
 
 namespace programtest {
 
-constexpr host::HINSTANCE kInstance = 1;
+constexpr host::HINSTANCE kInstance{1};
 
 inline std::string ItemText(host::HWND dialog, int id) {
     char buffer[512];
@@ -110,7 +110,7 @@ protected:
         HostFixture::SetUp();
         ResetProgramState();
         main = CreateMainWindow(kInstance, 0);
-        ASSERT_NE(main, 0u);
+        ASSERT_TRUE(main);
         menu = host::GetMenu(main);
         host::ShowWindow(main, host::SW_SHOW);
     }

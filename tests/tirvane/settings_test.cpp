@@ -322,9 +322,9 @@ TEST_F(SettingsTest, CheckMarksFollowTheSettingsWhateverTheMenuSaid) {
         const host::HWND window =
             host::CreateWindow("SettingsTestWindow", "Tirvane", host::WS_OVERLAPPEDWINDOW, 0, 0,
                                250, 150, 0, 0, AppInstance, nullptr);
-        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(window);
         const host::HMENU menu = host::LoadMenu(AppInstance, "AMENU");
-        ASSERT_NE(menu, 0u);
+        ASSERT_TRUE(menu);
         host::SetMenu(window, menu);
         LoadSettings();
         CheckOptionItems(window);

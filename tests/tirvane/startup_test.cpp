@@ -184,12 +184,11 @@ TEST_P(ShellTest, CaveatEmptorIsOfferedUnderAnotherShellOnly) {
     if (c.className != nullptr) {
         host::WNDCLASS wc{};
         wc.lpfnWndProc = ShellProc;
-        wc.hInstance = 2;
+        wc.hInstance = host::HINSTANCE{2};
         wc.lpszClassName = c.className;
         host::RegisterClass(&wc);
-        ASSERT_NE(host::CreateWindow(c.className, c.title, host::WS_OVERLAPPEDWINDOW, 0, 0, 100,
-                                     100, 0, 0, 2, nullptr),
-                  0u);
+        ASSERT_TRUE(host::CreateWindow(c.className, c.title, host::WS_OVERLAPPEDWINDOW, 0, 0, 100,
+                                       100, 0, 0, host::HINSTANCE{2}, nullptr));
     }
     bool present = !c.caveatPresent;
     bool boxShown = false;
@@ -390,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, ConfirmOptionTest, ::testing::ValuesIn(kCo
 // a loop that nothing can end.
 TEST_F(StartupTest, NoMainWindowEndsAtOnce) {
     // A later instance whose class was never registered.
-    EXPECT_EQ(WinMain(kInstance, 7, "", host::SW_SHOWNORMAL), 1);
+    EXPECT_EQ(WinMain(kInstance, host::HINSTANCE{7}, "", host::SW_SHOWNORMAL), 1);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(Program3xTest, RunsUnderItsOwnNameAndSection) {
         host::PostMessage(main, host::WM_COMMAND, CM_ABOUT, 0);
     });
     EXPECT_EQ(WinMain(kInstance, 0, "", host::SW_SHOWNORMAL), 0);
-    EXPECT_NE(main, 0u);
+    EXPECT_TRUE(main);
     EXPECT_EQ(edition, "Tirvane For Win 3.x");
     EXPECT_EQ(date, "02/04/94");
     std::string ini = ReadFile(IniPath());
