@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "host/dos/subst.h"
 #include "host/dos/sys.h"
 #include "host/kernel.h"
 
@@ -77,5 +78,9 @@ bool SameEntry(const struct stat& st, dev_t dev, ino_t ino) {
 }  // namespace core
 
 const char* DosErrorText() { return core::LastFault().Text(); }
+
+void dos::SetDosRefusal(const char* words) {
+    core::SetFault(words != nullptr ? core::Refusal(words, core::kErrPathNotFound) : core::Fault{});
+}
 
 }  // namespace host
