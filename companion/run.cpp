@@ -55,15 +55,17 @@ public:
         std::error_code error;
         const fs::path hostPath = fs::absolute(file, error);
         char dos[host::kMaxDosPath + 1];
-        if (error || !host::DosPathFromHost(hostPath.string(), dos, sizeof dos)) {
-            Report(file, "cannot be named as a DOS path (longer than " +
-                             std::to_string(host::kMaxDosPath) +
-                             " characters, a name holding a backslash or a colon, or a linked "
-                             "directory followed by ..); left untouched");
+        // A path too long for DOS is reached on a drive substituted for its
+        // directory ("D:\NAME"); it is shown as given.
+        const bool full = !error && host::DosPathFromHost(hostPath.string(), dos, sizeof dos);
+        if (!full && (error || !host::DosPathWithSubst(hostPath.string(), dos, sizeof dos))) {
+            Report(file, "cannot be named as a DOS path: " +
+                             (error ? error.message() : std::string(host::DosErrorText())) +
+                             "; left untouched");
             anyLeft = true;
             return;
         }
-        if (!Wipe(dos, dos)) {
+        if (!Wipe(full ? dos : file, dos)) {
             anyLeft = true;
         }
     }

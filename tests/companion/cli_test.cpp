@@ -124,8 +124,7 @@ TEST_F(CompanionCliTest, NamesWithControlCharactersAreQuotedInEveryDiagnostic) {
          1},
         {{"-q", forged},
          "tirvane-wipe: $'a\\nFile NOT Deleted: C:\\\\other.txt': cannot be named as a DOS "
-         "path (longer than 109 characters, a name holding a backslash or a colon, or a "
-         "linked directory followed by ..); left untouched\n",
+         "path: its name holds a backslash or a colon; left untouched\n",
          1},
         {{"--\x1b[2J", "x"},
          "tirvane-wipe: unknown option --$'\\033[2J'\nTry 'tirvane-wipe --help' for more "
