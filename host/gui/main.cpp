@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "host/dos/dirread.h"
 #include "host/drives.h"
 #include "host/entry.h"
 #include "host/gui/app.h"
@@ -93,11 +94,9 @@ int main(int argc, char** argv) {
     }
 
     // The program starts in the directory it was started from, as DOS
-    // programs do, when that directory lies on a drive.
-    char current[host::kMaxDosPath + 1];
-    if (host::DosPathFromHost(QDir::currentPath().toStdString(), current, sizeof current)) {
-        host::SetCurrentDosDirectory(current);
-    }
+    // programs do, when that directory lies on a drive; a deep one on a
+    // drive substituted for it.
+    host::dos::EnterHostDirectory(QDir::currentPath().toStdString());
     host::gui::DropWhenLoopStarts(std::move(files));
     host::QtUi ui;
     host::InstallUi(&ui);
