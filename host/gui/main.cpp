@@ -10,7 +10,6 @@
 #include <QFileInfo>
 
 #include "host/dos/dirread.h"
-#include "host/drives.h"
 #include "host/entry.h"
 #include "host/gui/app.h"
 #include "host/ui.h"
