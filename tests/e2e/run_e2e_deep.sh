@@ -151,7 +151,8 @@ log "a tree 40 levels deep: ${#bottom} characters down to its bottom"
 Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
 wait_until 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+display=$(head -n 1 "$work/display")
+export DISPLAY=":$display"
 if command -v openbox >/dev/null && command -v xprop >/dev/null; then
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm_pid=$!
