@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -80,7 +81,15 @@ bool SameEntry(const struct stat& st, dev_t dev, ino_t ino) {
 const char* DosErrorText() { return core::LastFault().Text(); }
 
 void dos::SetDosRefusal(const char* words) {
-    core::SetFault(words != nullptr ? core::Refusal(words, core::kErrPathNotFound) : core::Fault{});
+    // The words are kept here: the caller's text may go before the fault
+    // is read.
+    static std::string kept;
+    if (words == nullptr) {
+        core::ClearFault();
+        return;
+    }
+    kept = words;
+    core::SetFault(core::Refusal(kept.c_str(), core::kErrPathNotFound));
 }
 
 }  // namespace host

@@ -11,8 +11,8 @@ namespace host::dos {
 void KeepDrive(char letter);
 void LetGoDrive(char letter);
 
-// What DosErrorText tells from now: the host's own words (a text that
-// stays), or nothing for nullptr.
+// What DosErrorText tells from now: the host's own words (copied), or
+// nothing for nullptr.
 void SetDosRefusal(const char* words);
 
 }  // namespace host::dos

@@ -227,6 +227,8 @@ TEST_F(DropTest, EntriesWithoutDosPathComeAsTheirOwnText) {
     EXPECT_EQ(r.causes, (std::vector<std::string>{
                             "it lies on no drive", "not a local file", "not a local file", "",
                             "its name alone is longer than a DOS path can hold"}));
+    EXPECT_STREQ(DosErrorText(), "its name alone is longer than a DOS path can hold")
+        << "still told once the drop is released";
     std::string hostPath;
     ASSERT_TRUE(HostPathFromDos("D:\\LONG.TXT", hostPath));
     EXPECT_EQ(hostPath, longDir + "/LONG.TXT");
