@@ -72,20 +72,27 @@ public:
     // A file named on the command line.
     void WipeNamed(const std::string& file) {
         if (file.empty()) {
-            Report("''", std::string("not deleted: ") + host::WhyNoDosForm(file));
+            Report("''", "not deleted: " + host::WhyNoEntry(file));
             anyLeft = true;
             return;
         }
         std::error_code error;
         const fs::path hostPath = fs::absolute(file, error);
         char dos[host::kMaxDosPath + 1];
-        if (error || !host::DosPathFromHost(hostPath.string(), dos, sizeof dos)) {
-            const std::string why = error ? error.message() : host::WhyNoDosForm(hostPath.string());
-            Report(file, "cannot be wiped: " + why + "; left untouched");
+        // A path too long for DOS is reached on a drive substituted for its
+        // directory ("D:\NAME").
+        if (error || !host::DosPathWithSubst(hostPath.string(), dos, sizeof dos)) {
+            const std::string cause = error ? error.message() : host::DosErrorText();
+            const std::string missing = error ? std::string() : host::WhyNoEntry(hostPath.string());
+            Report(file, missing.empty()
+                             ? "cannot be named as a DOS path: " + cause + "; left untouched"
+                             : "not deleted: " + missing);
             anyLeft = true;
             return;
         }
-        if (!Wipe(dos, dos)) {
+        char full[host::kMaxDosPath + 1];
+        const bool fits = host::DosPathFromHost(hostPath.string(), full, sizeof full);
+        if (!Wipe(fits ? std::string(full) : file, dos)) {
             anyLeft = true;
         }
     }

@@ -37,10 +37,22 @@ bool HostPathFromDos(const char* dosPath, std::string& hostPath);
 // to another entry than the host path names, or when the result would not
 // fit size bytes; never cuts.
 bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size);
-// Why DosPathFromHost finds no DOS form for the host path, in words: the
-// system's when there is no such entry ("No such file or directory"), else
-// what keeps it from having one.
-std::string WhyNoDosForm(const std::string& hostPath);
+// Why no entry stands at the host path (a link is not followed), in the
+// system's words ("No such file or directory"); "" when one does.
+std::string WhyNoEntry(const std::string& hostPath);
+// The DOS path through which a host path is reached: its full DOS path when
+// that fits size bytes (and at most kMaxDosPath characters), else, as
+// MS-DOS's SUBST has it, a path on a drive that the host substitutes for
+// the directory that holds it ("D:\REPORT.TXT"). That drive holds the very
+// directory that the name led to now, and it stands while the letter is
+// not needed for another directory; a letter in use (the current drive, an
+// open file, the wipe's file) is never taken. Only a name that no DOS path
+// can hold is refused: one longer than kMaxDosPath - 3 characters, or with a
+// backslash or a colon in it. False, with the cause for DosErrorText, also
+// when no drive holds the path, when ".." behind a linked directory would
+// lead elsewhere, when the directory cannot be opened, or when no letter is
+// free.
+bool DosPathWithSubst(const std::string& hostPath, char* dosPath, int size);
 
 // Current drive and directory ("C:\" or "C:\DOCS"), as DOS keeps them.
 std::string CurrentDosDirectory();

@@ -12,13 +12,18 @@ void DragAcceptFiles(HWND hwnd, BOOL accept);
 // index 0xFFFF: the number of entries. buffer null: the length of entry
 // `index` without its zero. Else copies at most size - 1 characters and a
 // zero; returns the count copied.
-// An entry is the full DOS path of a dropped local file, whatever its length.
-// An entry that has no DOS path comes as its own text, uncut: a file outside
-// every mapped drive (or with a name that has no DOS form) as its host path,
-// anything that is not a local file as the URL that was sent. The host cuts
-// nothing: only an entry of at most 109 characters that starts with a drive
-// letter, a colon and a backslash names a file on a DOS drive, and a caller
-// must refuse every other entry.
+// An entry is the DOS path of a dropped local file: its full DOS path, or,
+// when that is longer than 109 characters, its path on a drive substituted
+// for its directory ("D:\REPORT.TXT", see DosPathWithSubst), which stays
+// while the program works on that entry (until another entry is asked for,
+// or DragFinish). An entry that has no such DOS path comes as its own text,
+// uncut: its full DOS path however long when its name alone is too long for
+// one, a file outside every mapped drive (or with a name that has no DOS
+// form) as its host path, anything that is not a local file as the URL that
+// was sent; DosErrorText then tells why ("" for an entry with a DOS path).
+// The host cuts nothing: only an entry of at most 109 characters that starts
+// with a drive letter, a colon and a backslash names a file on a DOS drive,
+// and a caller must refuse every other entry.
 UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size);
 // Nonzero when the drop landed in the window's client area (not on the menu
 // bar or the frame); point: where, in client coordinates.

@@ -27,7 +27,8 @@ public:
     virtual bool WipeFound(const std::string& hostPath, const std::string& dosPath) = 0;
     // An entry left where it is, and why, in words that follow its name
     // ("is a FIFO; left as it is", "on another file system; left as it is",
-    // "cannot be named as a DOS path; left untouched", ...).
+    // "cannot be named as a DOS path: its name holds a backslash or a colon;
+    // left untouched", ...).
     virtual void Left(const std::string& hostPath, const std::string& cause) = 0;
 };
 

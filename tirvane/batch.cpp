@@ -36,14 +36,30 @@ bool IsFullDosPath(const char* entry, UINT length) {
 }
 
 // The entry is passed over with a beep and the same box the wipe shows for
-// a file that it cannot delete. The status window steps aside while the box
-// is up, as it does for a question; the next file deleted brings it back.
+// a file that it cannot delete, with the host's words for why the entry
+// names no file on a drive below it, when the host has any. The status
+// window steps aside while the box is up, as it does for a question; the
+// next file deleted brings it back.
 void RefuseEntry(HWND mainWindow, HWND status, const char* entry) {
+    const char* cause = DosErrorText();
     if (status != 0 && IsWindowVisible(status)) {
         ShowWindow(status, SW_HIDE);
     }
     MessageBeep(0);
-    BWCCMessageBox(mainWindow, entry, "File NOT Deleted", MB_OK | MB_ICONQUESTION);
+    std::size_t size = static_cast<std::size_t>(lstrlen(entry) + lstrlen(cause)) + 8;
+    char* text = static_cast<char*>(TagHeapAlloc(size, TIRVANE_TAG));
+    if (text == nullptr) {
+        BWCCMessageBox(mainWindow, entry, "File NOT Deleted", MB_OK | MB_ICONQUESTION);
+        return;
+    }
+    TagLstrcpy(text, entry, TIRVANE_TAG);
+    if (cause[0] != 0) {
+        TagLstrcat(text, "\r\n\r\n(", TIRVANE_TAG);
+        TagLstrcat(text, cause, TIRVANE_TAG);
+        TagLstrcat(text, ")", TIRVANE_TAG);
+    }
+    BWCCMessageBox(mainWindow, text, "File NOT Deleted", MB_OK | MB_ICONQUESTION);
+    TagHeapFree(text, TIRVANE_TAG);
 }
 
 // "Deleting " and the file's name and extension in capitals.

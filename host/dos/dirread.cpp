@@ -67,6 +67,96 @@ bool ParentMatches(const std::string& pattern) {
 
 bool IsRootDirectory(const std::string& dosDirectory) { return dosDirectory.size() == 3; }
 
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Whether a relative DOS path starts by going up ("..", "..\X").
+bool StartsWithParent(const std::string& path) {
+    return path.compare(0, 2, "..") == 0 && (path.size() == 2 || IsSeparator(path[2]));
+}
+
+// One step up from the current directory; from the root of a drive that the
+// host substituted, to the directory that holds its directory.
+bool StepUp() {
+    const std::string current = CurrentDosDirectory();
+    if (IsRootDirectory(current) && core::IsHostSubstitution(current[0])) {
+        std::string parent;
+        return core::SubstitutedRootParent(current[0], parent) &&
+               SetCurrentDosDirectory(parent.c_str());
+    }
+    return SetCurrentDosDirectory("..");
+}
+
+// A current directory too deep for a listing to name it or its entries
+// moves onto a drive substituted for it; where none can be had, it stays.
+void MoveOffTheDepths() {
+    const std::string current = CurrentDosDirectory();
+    if (IsRootDirectory(current)) {
+        return;
+    }
+    bool deep = current.size() > static_cast<std::size_t>(kMaxListedDirectory);
+    std::vector<DirEntry> entries;
+    std::vector<DirEntry> tooLong;
+    if (!deep && ReadCurrentDirectory(entries, &tooLong)) {
+        for (const DirEntry& e : tooLong) {
+            deep = deep || e.name.size() + 3 <= static_cast<std::size_t>(kMaxDosPath);
+        }
+    }
+    if (!deep) {
+        return;
+    }
+    const char letter = core::SubstituteDosDirectory(current.c_str());
+    if (letter != 0) {
+        const char root[] = {letter, ':', '\\', '\0'};
+        SetCurrentDosDirectory(root);
+    }
+}
+
+}  // namespace
+
+bool EnterDirectory(const std::string& place) {
+    const std::string previous = CurrentDosDirectory();
+    auto fail = [&previous]() {
+        SetCurrentDosDirectory(previous.c_str());
+        return false;
+    };
+    std::string rest = place;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        if (!SetCurrentDosDirectory(rest.substr(0, 2).c_str())) {
+            return fail();
+        }
+        rest.erase(0, 2);
+    }
+    while (StartsWithParent(rest)) {
+        if (!StepUp()) {
+            return fail();
+        }
+        std::size_t next = 2;
+        while (next < rest.size() && IsSeparator(rest[next])) {
+            ++next;
+        }
+        rest.erase(0, next);
+    }
+    if (!rest.empty() && !SetCurrentDosDirectory(rest.c_str())) {
+        return fail();
+    }
+    MoveOffTheDepths();
+    return true;
+}
+
+bool EnterHostDirectory(const std::string& hostDirectory) {
+    char dos[kMaxDosPath + 1];
+    return (DosPathFromHost(hostDirectory, dos, sizeof dos) ||
+            DosPathWithSubst(hostDirectory + "/", dos, sizeof dos)) &&
+           EnterDirectory(dos);
+}
+
+bool HasParentEntry() {
+    const std::string current = CurrentDosDirectory();
+    return !IsRootDirectory(current) || core::IsHostSubstitution(current[0]);
+}
+
 bool ReadCurrentDirectory(std::vector<DirEntry>& entries, std::vector<DirEntry>* tooLong) {
     std::string dosDirectory = CurrentDosDirectory();
     core::ResolvedPath resolved;

@@ -37,4 +37,28 @@ bool ParentMatches(const std::string& pattern);
 // Whether a full DOS directory is a drive's root ("C:\").
 bool IsRootDirectory(const std::string& dosDirectory);
 
+// Longest current directory that a listing enters by its DOS path: the
+// dialogs keep their directory line in 96 bytes. A deeper directory is
+// entered on a drive substituted for it.
+constexpr int kMaxListedDirectory = 94;
+
+// Makes a directory (a DOS path, absolute or relative, with or without a
+// drive) current for a listing, as SetCurrentDosDirectory does, with two
+// more steps that let a listing reach every depth. ".." at the root of a
+// drive that the host substituted for a deep directory goes back to the
+// directory that holds that one (where the listing came from while that
+// still leads there). And a directory entered whose DOS path is longer than
+// kMaxListedDirectory, or that holds an entry whose full path would be too
+// long from there but not from a drive's root, is entered on a drive
+// substituted for it (its root, "D:\"). False, changing nothing, when the
+// place cannot be entered.
+bool EnterDirectory(const std::string& place);
+// The same for a host directory: by its DOS path, or on a drive
+// substituted for it.
+bool EnterHostDirectory(const std::string& hostDirectory);
+// Whether a listing of the current directory has a parent entry ("[..]"):
+// below a drive's root, and at the root of a drive that the host
+// substituted.
+bool HasParentEntry();
+
 }  // namespace host::dos

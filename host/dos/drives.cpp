@@ -2,9 +2,19 @@
 // directory; each drive keeps its own current directory, as DOS does, and one
 // drive is current. Paths are resolved lexically: "." and ".." never look at
 // the disk and never climb above the drive's root, and no link is followed.
+//
+// A host path too long for a DOS path is reached as MS-DOS's SUBST reaches
+// one: the host substitutes a drive letter for the deep directory, which it
+// opens and holds, and names the path on that drive ("D:\REPORT.TXT"). The
+// drive reaches that very directory for as long as it stands, whatever its
+// name leads to later. Such a drive stands until its letter is needed for
+// another directory: the letter used least recently goes first, and never
+// one in use (the current drive, a drive with an open file or the wipe's
+// held file, a drive kept for a dropped file).
 
 #include "host/drives.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -17,6 +27,7 @@
 #include "host/ascii.h"
 #include "host/dos/fault.h"
 #include "host/dos/internal.h"
+#include "host/dos/subst.h"
 #include "host/dos/sys.h"
 
 namespace host {
@@ -32,18 +43,35 @@ struct Drive {
     // asked for the drive, whatever its name (`directory`) leads to now.
     int heldFd = -1;
     char behind = 0;  // the mapped drive that held the directory when substituted
+    // Substituted by the host itself for a deep directory: the drive owns
+    // heldFd, and its letter may be taken for another directory once the
+    // drive is not in use.
+    bool owned = false;
+    dev_t dev = 0;  // the held directory
+    ino_t ino = 0;
+    std::string fromDos;          // the DOS directory a listing entered it from
+    unsigned long long used = 0;  // when last used: the least recently used goes first
+    int kept = 0;                 // kept for a dropped file while it is worked on
 };
 
 // Letters the host may substitute: A: and B: stay the floppies' and C: the
 // root's.
 constexpr int kFirstSubstitute = 3;  // D:
 
+// A host path is opened a piece at a time when it is longer than this, so
+// that paths of any length can be reached.
+constexpr std::size_t kOpenChunk = 1024;
+
 struct DriveTable {
     Drive drives[26];
-    int current = 2;  // C:
+    int current = 2;               // C:
+    unsigned long long clock = 0;  // counts the uses of substituted drives
     DriveTable() { Reset(); }
     void Reset() {
         for (Drive& d : drives) {
+            if (d.owned && d.heldFd >= 0) {
+                sys::Close(d.heldFd);
+            }
             d = Drive{};
         }
         drives[2].directory = "/";
@@ -146,9 +174,12 @@ bool ResolveComponents(const char* dosPath, int& driveIndex, Components& parts,
         }
         rest = dosPath + 2;
     }
-    const Drive& drive = table.drives[driveIndex];
+    Drive& drive = table.drives[driveIndex];
     if (drive.directory.empty()) {
         return false;
+    }
+    if (drive.heldFd >= 0) {
+        drive.used = ++table.clock;
     }
     if (IsSeparator(*rest)) {
         parts.clear();
@@ -223,6 +254,46 @@ int RootFdOf(const Drive& drive) { return drive.heldFd >= 0 ? drive.heldFd : AT_
 // lets go.
 void Changed(int index) { core::DriveChanged(static_cast<char>('A' + index)); }
 
+// The drive names nothing any more; a directory it held for itself is let go.
+void Clear(int index) {
+    Changed(index);
+    Drive& drive = Table().drives[index];
+    if (drive.owned && drive.heldFd >= 0) {
+        sys::Close(drive.heldFd);
+    }
+    drive = Drive{};
+}
+
+// Whether the letter of a drive substituted by the host must stay: the
+// current drive, one kept for a dropped file, one that an open file or the
+// wipe's held file was reached through.
+bool InUse(int index) {
+    const DriveTable& table = Table();
+    const char letter = static_cast<char>('A' + index);
+    return index == table.current || table.drives[index].kept > 0 ||
+           core::DriveHasOpenHandle(letter) || core::DriveHeldByWipe(letter);
+}
+
+// A letter for a new substitution: one that names nothing (D: first), else
+// the one that the host substituted and used least recently, never one in
+// use. -1 when every letter is taken.
+int ChooseLetter() {
+    const DriveTable& table = Table();
+    for (int i = kFirstSubstitute; i < 26; ++i) {
+        if (table.drives[i].directory.empty() && i != table.current) {
+            return i;
+        }
+    }
+    int best = -1;
+    for (int i = kFirstSubstitute; i < 26; ++i) {
+        const Drive& drive = table.drives[i];
+        if (drive.owned && !InUse(i) && (best < 0 || drive.used < table.drives[best].used)) {
+            best = i;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 void MapDrive(char letter, const std::string& hostDirectory) {
@@ -231,8 +302,7 @@ void MapDrive(char letter, const std::string& hostDirectory) {
         return;
     }
     Drive& drive = Table().drives[index];
-    Changed(index);
-    drive = Drive{};
+    Clear(index);
     if (hostDirectory.empty()) {
         return;
     }
@@ -246,7 +316,7 @@ void MapDrive(char letter, const std::string& hostDirectory) {
 
 void ResetDrives() {
     for (int i = 0; i < 26; ++i) {
-        Changed(i);
+        Clear(i);
     }
     Table().Reset();
 }
@@ -306,6 +376,14 @@ int DriveHolding(const Components& parts) {
     return best;
 }
 
+// Whether a host path ends as only a directory's name can: in a separator
+// or "/.". Its DOS path keeps that, so that a file is never taken for it.
+bool EndsAsDirectory(const std::string& hostPath) {
+    return !hostPath.empty() &&
+           (hostPath.back() == '/' ||
+            (hostPath.size() >= 2 && hostPath.compare(hostPath.size() - 2, 2, "/.") == 0));
+}
+
 // Whether ".." in the host path, which the drive layer takes by name, leads
 // to the same entry as the system's own walk, which follows a linked
 // directory first and then goes up from its target.
@@ -356,12 +434,7 @@ bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size) {
         }
     }
     std::string dos = JoinDos(static_cast<char>('A' + best), below);
-    // A name followed by a separator (or "/.") names a directory: keep that,
-    // so that a file is never taken for it.
-    bool endsAsDirectory =
-        hostPath.back() == '/' ||
-        (hostPath.size() >= 2 && hostPath.compare(hostPath.size() - 2, 2, "/.") == 0);
-    if (endsAsDirectory && !below.empty()) {
+    if (EndsAsDirectory(hostPath) && !below.empty()) {
         dos += '\\';
     }
     if (dos.size() + 1 > static_cast<std::size_t>(size)) {
@@ -371,27 +444,149 @@ bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size) {
     return true;
 }
 
-std::string WhyNoDosForm(const std::string& hostPath) {
-    Components parts;
-    if (!AbsoluteHostComponents(hostPath, parts)) {
-        return hostPath.empty() ? std::strerror(ENOENT) : "cannot be named";
-    }
+std::string WhyNoEntry(const std::string& hostPath) {
     struct stat st;
+    if (hostPath.empty()) {
+        return std::strerror(ENOENT);
+    }
     if (sys::FstatAt(AT_FDCWD, hostPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return std::strerror(errno);
     }
-    for (const std::string& p : parts) {
-        if (p.find('\\') != std::string::npos || p.find(':') != std::string::npos) {
-            return "a name in it holds a backslash or a colon, which a DOS path cannot";
+    return std::string();
+}
+
+namespace {
+
+// Why a host path has no DOS path, in words that follow "cannot be named as
+// a DOS path: ".
+const char kNamesNothing[] = "it names no file";
+const char kOnNoDrive[] = "it lies on no drive";
+const char kDotDotElsewhere[] = "a linked directory followed by \"..\" would lead elsewhere";
+const char kBadName[] = "its name holds a backslash or a colon";
+const char kNameTooLong[] = "its name alone is longer than a DOS path can hold";
+const char kNoLetterFree[] = "no drive letter is free to reach it";
+
+void Touch(int index) {
+    DriveTable& table = Table();
+    table.drives[index].used = ++table.clock;
+}
+
+// The drive that the host substituted for the directory (device and inode),
+// under that name when one is given; -1 when there is none.
+int HostDriveHolding(const struct stat& dir, const std::string* hostName) {
+    const DriveTable& table = Table();
+    for (int i = kFirstSubstitute; i < 26; ++i) {
+        const Drive& drive = table.drives[i];
+        if (drive.owned && drive.dev == dir.st_dev && drive.ino == dir.st_ino &&
+            (hostName == nullptr || drive.directory == *hostName)) {
+            return i;
         }
     }
+    return -1;
+}
+
+// Substitutes a letter for the directory open at fd, which the new drive
+// owns; `parts` is its host name, fromDos the DOS directory it was entered
+// from (or ""). -1, with fd closed, when no letter is free.
+int Adopt(int fd, const struct stat& dir, const Components& parts, const std::string& fromDos) {
+    const int index = ChooseLetter();
+    if (index < 0) {
+        sys::Close(fd);
+        return -1;
+    }
+    Clear(index);
+    Drive& drive = Table().drives[index];
+    drive.directory = JoinHost(parts);
+    drive.components = parts;
+    drive.heldFd = fd;
+    drive.owned = true;
+    drive.dev = dir.st_dev;
+    drive.ino = dir.st_ino;
+    drive.fromDos = fromDos;
+    const int holding = DriveHolding(parts);
+    drive.behind = holding >= 0 ? static_cast<char>('A' + holding) : 0;
+    Touch(index);
+    return index;
+}
+
+// The drive substituted for the host directory (absolute, normal
+// components) that its name leads to now: the one that already holds that
+// very directory under that name, or a new one. -1 with the fault when the
+// directory cannot be opened or no letter is free.
+int SubstituteByName(const Components& dirParts, core::Fault& fault) {
+    const std::string hostDir = JoinHost(dirParts);
+    const int fd = core::OpenHostDirectory(hostDir, fault);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st;
+    if (sys::Fstat(fd, &st) != 0) {
+        fault = core::LastSystemFault();
+        sys::Close(fd);
+        return -1;
+    }
+    const int found = HostDriveHolding(st, &hostDir);
+    if (found >= 0) {
+        sys::Close(fd);
+        Touch(found);
+        return found;
+    }
+    const int index = Adopt(fd, st, dirParts, std::string());
+    if (index < 0) {
+        fault = core::Refusal(kNoLetterFree, core::kErrPathNotFound);
+    }
+    return index;
+}
+
+}  // namespace
+
+bool DosPathWithSubst(const std::string& hostPath, char* dosPath, int size) {
+    core::ClearFault();
+    auto refuse = [](const char* words) {
+        core::SetFault(core::Refusal(words, core::kErrPathNotFound));
+        return false;
+    };
+    if (dosPath == nullptr || size <= 0) {
+        return refuse(kNamesNothing);
+    }
+    const int room = std::min(size, kMaxDosPath + 1);
+    if (DosPathFromHost(hostPath, dosPath, room)) {
+        return true;
+    }
+    Components parts;
+    if (!AbsoluteHostComponents(hostPath, parts)) {
+        return refuse(kNamesNothing);
+    }
     if (!DotDotKeepsTheEntry(hostPath, parts)) {
-        return "'..' behind a linked directory leads elsewhere than the system goes";
+        return refuse(kDotDotElsewhere);
     }
-    if (DriveHolding(parts) < 0) {
-        return "on no drive";
+    const int holding = DriveHolding(parts);
+    if (holding < 0) {
+        return refuse(kOnNoDrive);
     }
-    return "longer than " + std::to_string(kMaxDosPath) + " characters as a DOS path";
+    if (parts.size() <= Table().drives[holding].components.size()) {
+        return refuse(kNameTooLong);  // a drive's root, and no room for it
+    }
+    const std::string& name = parts.back();
+    if (name.find('\\') != std::string::npos || name.find(':') != std::string::npos) {
+        return refuse(kBadName);
+    }
+    std::string dos = "?:\\" + name;
+    if (EndsAsDirectory(hostPath)) {
+        dos += '\\';
+    }
+    if (dos.size() + 1 > static_cast<std::size_t>(room)) {
+        return refuse(kNameTooLong);
+    }
+    core::Fault fault;
+    const int index = SubstituteByName(Components(parts.begin(), parts.end() - 1), fault);
+    if (index < 0) {
+        core::SetFault(fault);
+        return false;
+    }
+    dos[0] = static_cast<char>('A' + index);
+    std::memcpy(dosPath, dos.c_str(), dos.size() + 1);
+    return true;
 }
 
 std::string CurrentDosDirectory() {
@@ -448,33 +643,164 @@ bool ResolveDosPath(const char* dosPath, ResolvedPath& out) {
 }
 
 char SubstituteHeld(int dirFd, const std::string& hostName) {
-    DriveTable& table = Table();
-    int free = -1;
-    for (int i = kFirstSubstitute; i < 26 && free < 0; ++i) {
-        if (table.drives[i].directory.empty() && i != table.current) {
-            free = i;
-        }
-    }
     Components parts;
-    if (free < 0 || dirFd < 0 || !AbsoluteHostComponents(hostName, parts)) {
+    if (dirFd < 0 || !AbsoluteHostComponents(hostName, parts)) {
         return 0;
     }
-    Drive& drive = table.drives[free];
-    Changed(free);
-    drive = Drive{};
+    const int index = ChooseLetter();
+    if (index < 0) {
+        return 0;
+    }
+    Clear(index);
+    Drive& drive = Table().drives[index];
     drive.directory = JoinHost(parts);
     drive.components = parts;
     drive.heldFd = dirFd;
     const int holding = DriveHolding(parts);
     drive.behind = holding >= 0 ? static_cast<char>('A' + holding) : 0;
-    return static_cast<char>('A' + free);
+    Touch(index);
+    return static_cast<char>('A' + index);
 }
 
 void EndSubstitution(char letter) {
     int index = core::DriveIndex(letter);
     if (index >= 0 && Table().drives[index].heldFd >= 0) {
-        MapDrive(letter, std::string());
+        Clear(index);
     }
+}
+
+char SubstituteDosDirectory(const char* dosDirectory) {
+    ResolvedPath resolved;
+    if (!ResolveDosPath(dosDirectory, resolved) || resolved.name.empty()) {
+        return 0;
+    }
+    Components parts;
+    if (!AbsoluteHostComponents(resolved.hostPath, parts)) {
+        return 0;
+    }
+    const int fd =
+        sys::OpenAt(resolved.rootFd, resolved.systemPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    struct stat st;
+    if (sys::Fstat(fd, &st) != 0) {
+        sys::Close(fd);
+        return 0;
+    }
+    int index = HostDriveHolding(st, nullptr);
+    if (index >= 0) {
+        sys::Close(fd);
+        Table().drives[index].fromDos = resolved.dosDir;
+        Touch(index);
+    } else {
+        index = Adopt(fd, st, parts, resolved.dosDir);
+    }
+    return index < 0 ? 0 : static_cast<char>('A' + index);
+}
+
+bool IsHostSubstitution(char letter) {
+    const int index = DriveIndex(letter);
+    return index >= 0 && Table().drives[index].owned;
+}
+
+bool SubstitutedRootParent(char letter, std::string& parentDos) {
+    const int index = DriveIndex(letter);
+    if (index < 0 || !Table().drives[index].owned) {
+        return false;
+    }
+    const Drive& drive = Table().drives[index];
+    struct stat parent;
+    if (drive.components.empty() || sys::FstatAt(drive.heldFd, "..", &parent, 0) != 0) {
+        return false;
+    }
+    // Whether a DOS directory leads to the parent now.
+    auto leadsThere = [&parent](const std::string& dos) {
+        ResolvedPath resolved;
+        struct stat st;
+        return ResolveDosPath(dos.c_str(), resolved) &&
+               sys::FstatAt(resolved.rootFd, resolved.systemPath.c_str(), &st, 0) == 0 &&
+               SameEntry(st, parent);
+    };
+    // Back where the listing came from, when that is still the parent.
+    if (!drive.fromDos.empty() && leadsThere(drive.fromDos)) {
+        parentDos = drive.fromDos;
+        return true;
+    }
+    // Else the parent named anew: by its DOS path, by a drive substituted
+    // for it already, or by a new one.
+    Components parentParts = drive.components;
+    parentParts.pop_back();
+    char dos[kMaxDosPath + 1];
+    if (DosPathFromHost(JoinHost(parentParts), dos, sizeof dos) && leadsThere(dos)) {
+        parentDos = dos;
+        return true;
+    }
+    int found = HostDriveHolding(parent, nullptr);
+    if (found < 0) {
+        const int fd = sys::OpenAt(drive.heldFd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0) {
+            return false;
+        }
+        if (sys::Fstat(fd, &st) != 0 || !SameEntry(st, parent)) {
+            sys::Close(fd);
+            return false;
+        }
+        found = Adopt(fd, st, parentParts, std::string());
+        if (found < 0) {
+            return false;
+        }
+    }
+    Touch(found);
+    parentDos = std::string(1, static_cast<char>('A' + found)) + ":\\";
+    return true;
+}
+
+int OpenHostDirectory(const std::string& hostDir, Fault& fault) {
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    if (hostDir.size() < kOpenChunk) {
+        const int fd = sys::OpenAt(AT_FDCWD, hostDir.c_str(), flags);
+        if (fd < 0) {
+            fault = LastSystemFault();
+        }
+        return fd;
+    }
+    // A piece at a time, each of whole names: every piece short enough for
+    // the system, names and ".." taken as the system takes them.
+    int fd = sys::OpenAt(AT_FDCWD, hostDir[0] == '/' ? "/" : ".", flags);
+    std::size_t at = 0;
+    while (fd >= 0 && at < hostDir.size()) {
+        while (at < hostDir.size() && hostDir[at] == '/') {
+            ++at;
+        }
+        std::size_t cut = at;
+        while (cut < hostDir.size()) {
+            std::size_t next = hostDir.find('/', cut + 1);
+            if (next == std::string::npos) {
+                next = hostDir.size();
+            }
+            if (next - at > kOpenChunk && cut > at) {
+                break;
+            }
+            cut = next;
+        }
+        if (cut == at) {
+            break;
+        }
+        const int inner = sys::OpenAt(fd, hostDir.substr(at, cut - at).c_str(), flags);
+        const Fault opened = inner < 0 ? LastSystemFault() : Fault{};
+        sys::Close(fd);
+        fd = inner;
+        if (fd < 0) {
+            fault = opened;
+        }
+        at = cut;
+    }
+    if (fd < 0 && !fault) {
+        fault = LastSystemFault();
+    }
+    return fd;
 }
 
 void SplitHostPath(const std::string& hostPath, std::string& parent, std::string& name) {
@@ -516,4 +842,22 @@ int DriveIndex(char letter) {
 }
 
 }  // namespace core
+
+namespace dos {
+
+void KeepDrive(char letter) {
+    const int index = core::DriveIndex(letter);
+    if (index >= 0 && Table().drives[index].owned) {
+        ++Table().drives[index].kept;
+    }
+}
+
+void LetGoDrive(char letter) {
+    const int index = core::DriveIndex(letter);
+    if (index >= 0 && Table().drives[index].kept > 0) {
+        --Table().drives[index].kept;
+    }
+}
+
+}  // namespace dos
 }  // namespace host

@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include <sys/stat.h>
 
+#include "host/dos/subst.h"
 #include "host/dos/sys.h"
 #include "host/kernel.h"
 
@@ -77,5 +79,17 @@ bool SameEntry(const struct stat& st, dev_t dev, ino_t ino) {
 }  // namespace core
 
 const char* DosErrorText() { return core::LastFault().Text(); }
+
+void dos::SetDosRefusal(const char* words) {
+    // The words are kept here: the caller's text may go before the fault
+    // is read.
+    static std::string kept;
+    if (words == nullptr) {
+        core::ClearFault();
+        return;
+    }
+    kept = words;
+    core::SetFault(core::Refusal(kept.c_str(), core::kErrPathNotFound));
+}
 
 }  // namespace host

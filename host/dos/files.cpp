@@ -114,6 +114,7 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
         sys::Close(fd);
         return Failed(of, core::SystemFault(EMFILE, "openat"));
     }
+    core::FindHandle(handle)->drive = resolved.drive;
     return handle;
 }
 

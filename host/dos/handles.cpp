@@ -274,6 +274,18 @@ OpenHandle* FindHandle(HFILE file) {
     return h.open ? &h : nullptr;
 }
 
+bool DriveHasOpenHandle(char letter) {
+    if (g_openCount == 0) {
+        return false;
+    }
+    for (const OpenHandle& h : Handles()) {
+        if (h.open && h.drive != 0 && h.drive == letter) {
+            return true;
+        }
+    }
+    return false;
+}
+
 HFILE RegisterHandle(int fd, bool changed, bool leased, bool cached) {
     std::vector<OpenHandle>& handles = Handles();
     for (std::size_t i = 0; i < handles.size(); ++i) {

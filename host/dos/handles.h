@@ -45,6 +45,7 @@ struct OpenHandle {
     bool identified = false;  // dev and ino are known
     dev_t dev = 0;
     ino_t ino = 0;
+    char drive = 0;  // the drive letter it was opened through
 };
 
 // The open handle, or nullptr.

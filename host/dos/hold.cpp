@@ -98,6 +98,11 @@ void ReleaseHold() {
     hold = Hold{};
 }
 
+bool DriveHeldByWipe(char letter) {
+    const Hold& hold = TheHold();
+    return hold.active && !hold.dosDir.empty() && AsciiUpper(hold.dosDir[0]) == AsciiUpper(letter);
+}
+
 void DriveChanged(char letter) {
     const Hold& hold = TheHold();
     if (hold.active && !hold.dosDir.empty() && AsciiUpper(hold.dosDir[0]) == AsciiUpper(letter)) {

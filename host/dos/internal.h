@@ -15,6 +15,8 @@ struct stat;
 
 namespace host::core {
 
+struct Fault;
+
 // A DOS path resolved against the drive table.
 struct ResolvedPath {
     char drive = 0;        // 'A' to 'Z'
@@ -44,6 +46,28 @@ bool ResolveDosPath(const char* dosPath, ResolvedPath& out);
 char SubstituteHeld(int dirFd, const std::string& hostName);
 // Ends a substitution; the letter is free again.
 void EndSubstitution(char letter);
+// Substitutes a drive for the DOS directory (not a root), for a listing
+// that enters it: the drive that the host substituted for that very
+// directory already, or a new one. Its root's ".." leads back to the
+// directory that holds it there. 0 when it cannot be opened or no letter is
+// free.
+char SubstituteDosDirectory(const char* dosDirectory);
+// Whether the host substituted the drive for a deep directory of its own
+// accord (DosPathWithSubst, SubstituteDosDirectory).
+bool IsHostSubstitution(char letter);
+// For such a drive, the DOS directory that holds the directory at its root:
+// the one a listing entered it from while that still leads there, else the
+// parent named anew (by its DOS path, or on a drive substituted for it).
+// False when there is none to be reached.
+bool SubstitutedRootParent(char letter, std::string& parentDos);
+// Whether a letter is in use by an open handle, or by the wipe's held file.
+bool DriveHasOpenHandle(char letter);
+bool DriveHeldByWipe(char letter);
+
+// Opens a host directory (absolute, or relative to the working directory)
+// for the *at calls (O_PATH), a piece at a time where the path is too long
+// for one system call. -1 with the fault when it cannot be opened.
+int OpenHostDirectory(const std::string& hostDir, Fault& fault);
 // A drive letter now names something else (or nothing): whatever the file
 // layer holds on that drive lets go.
 void DriveChanged(char letter);

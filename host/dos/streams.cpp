@@ -84,6 +84,7 @@ DosStream* DosOpenStream(const char* path, const char* mode) {
         core::SetFault(core::SystemFault(EMFILE, "openat"));
         return nullptr;
     }
+    core::FindHandle(handle)->drive = resolved.drive;
     DosStream* stream = new DosStream{handle};
     Streams().insert(stream);
     return stream;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -45,12 +46,13 @@ const char* KindWords(mode_t mode) {
     return "not a regular file; left as it is";
 }
 
-const char kNoDosForm[] = "cannot be named as a DOS path; left untouched";
-
-bool HasDosForm(const std::string& hostPath) {
-    char dos[kMaxDosPath + 1];
-    return DosPathFromHost(hostPath, dos, sizeof dos);
-}
+// A file is reached on a drive substituted for its directory, whatever the
+// depth: only a name that no DOS path can hold stays out of reach.
+const char kNameTooLong[] =
+    "cannot be named as a DOS path: its name alone is longer than a DOS path can hold; left "
+    "untouched";
+const char kBadName[] =
+    "cannot be named as a DOS path: its name holds a backslash or a colon; left untouched";
 
 class Walker {
 public:
@@ -107,8 +109,12 @@ private:
     // `dirPath`) through a drive substituted for that directory.
     bool WipeHeld(int dir, const std::string& dirPath, const std::string& name,
                   const std::string& path) {
+        if (name.find('\\') != std::string::npos || name.find(':') != std::string::npos) {
+            visitor_.Left(path, kBadName);
+            return false;
+        }
         if (name.size() + 3 > static_cast<std::size_t>(kMaxDosPath)) {
-            visitor_.Left(path, kNoDosForm);
+            visitor_.Left(path, kNameTooLong);
             return false;
         }
         const char letter = core::SubstituteHeld(dir, dirPath);
@@ -144,10 +150,6 @@ private:
             return true;
         }
         if (S_ISREG(st.st_mode)) {
-            if (!HasDosForm(path)) {
-                visitor_.Left(path, kNoDosForm);
-                return false;
-            }
             return WipeHeld(dir, dirPath, name, path);
         }
         if (!S_ISDIR(st.st_mode)) {
@@ -165,10 +167,6 @@ private:
             visitor_.Left(path, mounted > 0
                                     ? std::string("a mount point; left as it is")
                                     : std::string("cannot be looked at: ") + std::strerror(errno));
-            return false;
-        }
-        if (!HasDosForm(path)) {
-            visitor_.Left(path, kNoDosForm);
             return false;
         }
         int sub = sys::OpenAt(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -201,8 +199,23 @@ bool IsDirectoryEntry(const std::string& hostPath) {
         path.pop_back();
     }
     struct stat st;
-    return sys::FstatAt(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(st.st_mode);
+    if (path.size() < PATH_MAX) {
+        return sys::FstatAt(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISDIR(st.st_mode);
+    }
+    // Too long for one system call: its directory is opened a piece at a time.
+    std::string parentPath;
+    std::string name;
+    core::SplitHostPath(path, parentPath, name);
+    core::Fault fault;
+    const int parent = core::OpenHostDirectory(parentPath, fault);
+    if (parent < 0) {
+        return false;
+    }
+    const bool isDirectory =
+        sys::FstatAt(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    sys::Close(parent);
+    return isDirectory;
 }
 
 bool DosEntryExists(const char* dosPath) {
@@ -222,13 +235,10 @@ bool WipeTree(const std::string& hostPath, TreeVisitor& visitor) {
         visitor.Left(hostPath, "refusing to remove '/', '.' or '..'");
         return false;
     }
-    if (!HasDosForm(path)) {
-        visitor.Left(path, kNoDosForm);
-        return false;
-    }
-    int parent = sys::OpenAt(AT_FDCWD, parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    core::Fault fault;
+    int parent = core::OpenHostDirectory(parentPath, fault);
     if (parent < 0) {
-        visitor.Left(path, std::strerror(errno));
+        visitor.Left(path, fault.Text());
         return false;
     }
     struct stat st;

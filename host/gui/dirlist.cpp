@@ -54,10 +54,10 @@ int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT attri
     std::string pattern = split == std::string::npos ? given : given.substr(split + 1);
 
     // The place named first becomes current; one that cannot be entered
-    // changes nothing.
+    // changes nothing. A deep one is entered on a substituted drive.
     LeaveRemovedDirectory();
     std::string previous = CurrentDosDirectory();
-    if (!place.empty() && !SetCurrentDosDirectory(place.c_str())) {
+    if (!place.empty() && !EnterDirectory(place)) {
         return 0;
     }
     std::vector<DirEntry> entries;
@@ -76,7 +76,7 @@ int DlgDirList(HWND dialog, char* pathSpec, int listId, int staticId, UINT attri
             bool files = (attributes & DDL_EXCLUSIVE) == 0;
             bool directories = (attributes & DDL_DIRECTORY) != 0;
             std::vector<QByteArray> lines;
-            if (directories && !IsRootDirectory(CurrentDosDirectory()) && ParentMatches(pattern)) {
+            if (directories && HasParentEntry() && ParentMatches(pattern)) {
                 lines.emplace_back("[..]");
             }
             for (const DirEntry& e : entries) {

@@ -10,9 +10,11 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "host/dos/subst.h"
 #include "host/drives.h"
 #include "host/gui/app.h"
 #include "host/gui/windows.h"
+#include "host/kernel.h"
 #include "host/shell.h"
 #include "host/testing.h"
 #include "host/user.h"
@@ -27,38 +29,83 @@ namespace {
 // buffers is the program's question.
 constexpr int kLongDosPath = 4096;
 
+// An entry as it came: a local file's host path, whose DOS path is found
+// when the program asks for it, or any other text as it was sent.
+struct DropEntry {
+    std::string text;
+    bool local = false;
+};
+
 struct Drop : Named<HDROP> {
-    std::vector<std::string> entries;
+    std::vector<DropEntry> entries;
     POINT point{0, 0};
     bool inClient = false;
+    // The entry asked for last, as the program is given it, and why it has
+    // no DOS path ("" when it has one). A drive substituted for it stays
+    // kept until another entry is asked for or the drop ends, so that the
+    // DOS path names that file while the program works on it.
+    UINT asked = 0xFFFF;
+    std::string answer;
+    std::string cause;
+    char kept = 0;
+    ~Drop() override { LetGo(); }
+    void LetGo() {
+        if (kept != 0) {
+            dos::LetGoDrive(kept);
+            kept = 0;
+        }
+    }
 };
 
 std::shared_ptr<Drop> GetDrop(HDROP drop) { return Find<Drop>(drop); }
 
-// What the program is given for a host path: its full DOS path, however
-// long, or the host path itself when no drive holds it or a name in it has
-// no DOS form.
-std::string EntryOfHostPath(const std::string& hostPath) {
-    std::vector<char> dos(kLongDosPath);
-    if (DosPathFromHost(hostPath, dos.data(), kLongDosPath)) {
-        return dos.data();
+DropEntry EntryOfHostPath(const std::string& hostPath) { return DropEntry{hostPath, true}; }
+
+// What the program is given for an entry: a local file's DOS path (on a
+// drive substituted for its directory when the full path is too long),
+// else its full DOS path however long, or the host path itself when no
+// drive holds it; anything else as it was sent. The cause that DosErrorText
+// tells is set each time.
+const std::string& Answer(Drop& drop, UINT index) {
+    if (drop.asked != index) {
+        drop.LetGo();
+        drop.asked = index;
+        drop.cause.clear();
+        const DropEntry& entry = drop.entries[index];
+        drop.answer = entry.text;
+        if (entry.local) {
+            std::vector<char> dos(kLongDosPath);
+            if (DosPathWithSubst(entry.text, dos.data(), kMaxDosPath + 1)) {
+                drop.answer = dos.data();
+                drop.kept = dos[0];
+                dos::KeepDrive(drop.kept);
+            } else {
+                drop.cause = DosErrorText();
+                if (DosPathFromHost(entry.text, dos.data(), kLongDosPath)) {
+                    drop.answer = dos.data();
+                }
+            }
+        } else if (entry.text.find("://") != std::string::npos) {
+            drop.cause = "not a local file";
+        }
     }
-    return hostPath;
+    dos::SetDosRefusal(drop.cause.empty() ? nullptr : drop.cause.c_str());
+    return drop.answer;
 }
 
 // One line of a URI list: a local file becomes its path; anything else is
 // given as it was sent.
-std::string EntryOfUri(const QByteArray& line) {
+DropEntry EntryOfUri(const QByteArray& line) {
     QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
     if (url.isValid() && url.isLocalFile() && (url.host().isEmpty() || url.host() == "localhost")) {
         return EntryOfHostPath(QFile::encodeName(url.toLocalFile()).toStdString());
     }
-    return line.toStdString();
+    return DropEntry{line.toStdString(), false};
 }
 
 // The entries of a drop, in the order in which the source lists them.
-std::vector<std::string> EntriesOf(const QMimeData* data) {
-    std::vector<std::string> entries;
+std::vector<DropEntry> EntriesOf(const QMimeData* data) {
+    std::vector<DropEntry> entries;
     if (data == nullptr) {
         return entries;
     }
@@ -79,7 +126,7 @@ std::vector<std::string> EntriesOf(const QMimeData* data) {
     return entries;
 }
 
-HDROP AddDrop(std::vector<std::string> entries, POINT point, bool inClient) {
+HDROP AddDrop(std::vector<DropEntry> entries, POINT point, bool inClient) {
     auto drop = std::make_shared<Drop>();
     drop->entries = std::move(entries);
     drop->point = point;
@@ -182,7 +229,7 @@ UINT DragQueryFile(HDROP handle, UINT index, char* buffer, UINT size) {
     if (index >= drop->entries.size()) {
         return 0;
     }
-    const std::string& entry = drop->entries[index];
+    const std::string& entry = Answer(*drop, index);
     if (buffer == nullptr) {
         return static_cast<UINT>(entry.size());
     }
@@ -238,7 +285,7 @@ void gui::DeliverStartDrop() {
     if (target == 0) {
         return;
     }
-    std::vector<std::string> entries;
+    std::vector<DropEntry> entries;
     for (const std::string& entry : given) {
         if (entry.find("://") != std::string::npos) {
             entries.push_back(EntryOfUri(QByteArray::fromStdString(entry)));
@@ -258,7 +305,7 @@ void gui::DeliverStartDrop() {
 namespace testing {
 
 HDROP MakeDrop(HWND /*window*/, const std::vector<std::string>& entries, bool inClient) {
-    std::vector<std::string> made;
+    std::vector<DropEntry> made;
     for (const std::string& entry : entries) {
         if (!entry.empty() && entry[0] == '/') {
             made.push_back(EntryOfHostPath(entry));

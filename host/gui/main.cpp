@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include "host/console.h"
+#include "host/dos/dirread.h"
 #include "host/drives.h"
 #include "host/entry.h"
 #include "host/gui/app.h"
@@ -94,11 +95,9 @@ int main(int argc, char** argv) {
     }
 
     // The program starts in the directory it was started from, as DOS
-    // programs do, when that directory lies on a drive.
-    char current[host::kMaxDosPath + 1];
-    if (host::DosPathFromHost(QDir::currentPath().toStdString(), current, sizeof current)) {
-        host::SetCurrentDosDirectory(current);
-    }
+    // programs do, when that directory lies on a drive; a deep one on a
+    // drive substituted for it.
+    host::dos::EnterHostDirectory(QDir::currentPath().toStdString());
     host::gui::DropWhenLoopStarts(std::move(files));
     // A session that ends (SIGTERM, SIGHUP) or Ctrl-C ends a wipe under way
     // at its next block, with its file kept, and then the program.

@@ -123,8 +123,8 @@ TEST_F(CompanionCliTest, NamesWithControlCharactersAreQuotedInEveryDiagnostic) {
              "file or directory\n",
          1},
         {{"-q", forged},
-         "tirvane-wipe: $'a\\nFile NOT Deleted: C:\\\\other.txt': cannot be wiped: No such "
-         "file or directory; left untouched\n",
+         "tirvane-wipe: $'a\\nFile NOT Deleted: C:\\\\other.txt': not deleted: No such file "
+         "or directory\n",
          1},
         {{"--\x1b[2J", "x"},
          "tirvane-wipe: unknown option --$'\\033[2J'\nTry 'tirvane-wipe --help' for more "

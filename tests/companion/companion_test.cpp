@@ -255,7 +255,7 @@ TEST_F(CompanionTest, FileThatCannotBeWipedIsReportedOnceWithItsCause) {
         {"nodir/", "not deleted: No such file or directory", Dos(files / "nodir") + "\\"},
         {"readonly.txt/", "not deleted: Not a directory", Dos(files / "readonly.txt") + "\\"},
         {"", "not deleted: No such file or directory", "''"},
-        {"nosuch/..", "cannot be wiped: No such file or directory; left untouched", "nosuch/.."},
+        {"nosuch/..", "not deleted: No such file or directory", "nosuch/.."},
         {"link.txt", "not deleted: is a symbolic link", ""},
         {"pipe", "not deleted: not a regular file", ""},
     };
@@ -297,25 +297,86 @@ TEST_F(CompanionTest, DirectoryThatForbidsRemovalIsReportedAsPermissionDenied) {
     EXPECT_EQ(ReadFile(files / "locked/kept.txt"), "kept");
 }
 
-TEST_F(CompanionTest, PathWithoutADosFormIsReportedAndLeftUntouched) {
-    // 120 characters and more as a DOS path; and a name holding a backslash.
-    const std::string deep = files / std::string(100, 'd');
-    MakeDir(deep);
-    const std::string tooLong = deep + "/letter.txt";
-    WriteFile(tooLong, "long");
-    const std::string backslash = files / "a\\b.txt";
-    WriteFile(backslash, "slash");
-
-    for (const std::string& path : {tooLong, backslash}) {
-        SCOPED_TRACE(path);
-        const Result run = Wipe({"--level", "topsecret", path});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find(path + ": cannot be wiped: "), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find("File NOT Deleted"), std::string::npos) << run.err;
+// A path longer than a DOS path is reached on a drive substituted for its
+// directory: the file named is wiped, and so is a tree of such paths.
+TEST_F(CompanionTest, PathsTooLongForDosAreWipedOnASubstitutedDrive) {
+    std::string deep = "old/long";
+    for (const char* n : {"01", "02", "03", "04"}) {
+        deep += std::string("/directory-with-a-long-name-") + n;
     }
-    EXPECT_EQ(ReadFile(tooLong), "long");
-    EXPECT_EQ(ReadFile(backslash), "slash");
-    EXPECT_EQ(Entries(deep).size(), 1u);
+    MakeDir(files / deep);
+    const std::string report = MakeWatched(deep + "/report-final-version.txt", 700);
+    ASSERT_GT(Dos(report).size(), 109u);
+
+    // What the wipe left in the file's blocks: the pattern, not its text.
+    auto overwritten = [this](const std::string& name) {
+        const std::string remains = Remains(name);
+        return !remains.empty() && remains.find('x') == std::string::npos;
+    };
+
+    Result run = Wipe({"--level", "secret", report});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(Exists(report));
+    EXPECT_TRUE(overwritten(deep + "/report-final-version.txt"));
+
+    // TopSecret renames the file in its own directory, which is the root of
+    // the drive it is reached on: nothing is left there or anywhere else.
+    MakeWatched(deep + "/disguised.txt", 700);
+    WriteFile(files / deep + "/sibling.txt", "sibling");
+    run = Wipe({"--level", "topsecret", deep + "/disguised.txt"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Entries(files / deep), std::vector<std::string>{"sibling.txt"});
+    EXPECT_EQ(Entries(files.path()), std::vector<std::string>{"old"});
+    EXPECT_TRUE(overwritten(deep + "/disguised.txt"));
+
+    // A file left is named as it was given.
+    chmod((files / deep + "/sibling.txt").c_str(), 0444);
+    run = Wipe({"--level", "secret", deep + "/sibling.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tirvane-wipe: " + deep + "/sibling.txt: not deleted: read-only\n");
+
+    chmod((files / deep + "/sibling.txt").c_str(), 0644);
+    MakeWatched(deep + "/in-the-tree.txt", 700);
+    run = Wipe({"-r", "--level", "secret", files / "old/long"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(Exists(files / "old/long"));
+    EXPECT_TRUE(overwritten(deep + "/in-the-tree.txt"));
+}
+
+// Only a name that no DOS path can hold is refused, and the message says
+// which: one longer than a DOS path can hold on its own, or one with a
+// backslash or a colon in it.
+TEST_F(CompanionTest, NamesNoDosPathCanHoldAreRefusedWithTheirCause) {
+    const std::string longest(106, 'n');  // D:\ and 106 characters: 109
+    const std::string tooLong(107, 'n');
+    const std::string lonely = "its name alone is longer than a DOS path can hold";
+    const std::string badName = "its name holds a backslash or a colon";
+    const struct {
+        std::string name;
+        std::string cause;  // "" for wiped
+    } cases[] = {
+        {longest, ""},
+        {tooLong, lonely},
+        {"a\\b.txt", badName},
+        {"a:b.txt", badName},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = files / c.name;
+        WriteFile(path, "kept unless wiped");
+        const Result run = Wipe({"--level", "secret", path});
+        if (c.cause.empty()) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_FALSE(Exists(path));
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tirvane-wipe: " + path + ": cannot be named as a DOS path: " + c.cause +
+                               "; left untouched\n");
+        EXPECT_EQ(ReadFile(path), "kept unless wiped");
+    }
 }
 
 TEST_F(CompanionTest, DotDotBehindALinkedDirectoryTouchesNeitherFile) {
@@ -329,7 +390,8 @@ TEST_F(CompanionTest, DotDotBehindALinkedDirectoryTouchesNeitherFile) {
 
     const Result run = Wipe({"-q", "--level", "secret", "a/jump/../target.txt"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("a/jump/../target.txt: cannot be wiped: '..' behind a linked directory"),
+    EXPECT_NE(run.err.find("a/jump/../target.txt: cannot be named as a DOS path: a linked "
+                           "directory followed by \"..\" would lead elsewhere"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(ReadFile(files / "a/target.txt"), "not this one");

@@ -93,6 +93,33 @@ TEST_F(CompanionTreeTest, CompressedDrivesCountForTheFilesOfTheWalk) {
     }
 }
 
+// A tree 40 levels deep with names of 30 characters, far deeper than a DOS
+// path reaches: every file is wiped and the tree removed.
+TEST_F(CompanionTreeTest, ATreeFortyLevelsDeepIsWipedWhole) {
+    for (const char* level : {"secret", "topsecret"}) {
+        SCOPED_TRACE(level);
+        std::string relative = "deep";
+        std::vector<std::string> watched;
+        for (int depth = 1; depth <= 40; ++depth) {
+            char name[31];
+            std::snprintf(name, sizeof name, "directory-with-a-long-name-%03d", depth);
+            relative += std::string("/") + name;
+            MakeDir(files / relative);
+            std::snprintf(name, sizeof name, "file-with-a-long-name-%03d.txt", depth);
+            watched.push_back(relative + "/" + name);
+            Watched(watched.back());
+        }
+        ASSERT_GT(watched.back().size(), 1200u);
+        const Result run = Wipe({"-q", "-r", "--level", level, "deep"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(Exists(files / "deep"));
+        for (const std::string& file : watched) {
+            EXPECT_TRUE(Overwritten(file)) << file;
+        }
+    }
+}
+
 TEST_F(CompanionTreeTest, ReportsEveryEntryLeftAndKeepsTheDirectoriesThatHoldThem) {
     MakeDir(files / "tree/sub");
     Watched("tree/gone.txt");
@@ -102,20 +129,32 @@ TEST_F(CompanionTreeTest, ReportsEveryEntryLeftAndKeepsTheDirectoriesThatHoldThe
     ASSERT_EQ(mkfifo((files / "tree/pipe").c_str(), 0600), 0);
     const std::string longName = "tree/" + std::string(110, 'n');
     WriteFile(files / longName, "too long for DOS");
+    WriteFile(files / "tree/a:b.txt", "no DOS name");
     MakeDir(files / "tree/emptied");
     Watched("tree/emptied/one.txt");
+    // A directory whose name no DOS path could hold: its files are reached
+    // on a drive of their own.
+    MakeDir(files / "tree/c\\d");
+    Watched("tree/c\\d/two.txt");
 
     const Result run = Wipe({"-q", "--recursive", "--level", "secret", "tree"});
     EXPECT_EQ(run.status, 1);
     const std::vector<std::string> expected = {
         "tirvane-wipe: " + Dos(files / "tree/pipe") + ": is a FIFO; left as it is",
         "tirvane-wipe: " + Dos(files / "tree/sub/readonly.txt") + ": not deleted: read-only",
-        "tirvane-wipe: " + files / longName + ": cannot be named as a DOS path; left untouched",
+        "tirvane-wipe: " + files / longName +
+            ": cannot be named as a DOS path: its name alone is longer than a DOS path can hold; "
+            "left untouched",
+        "tirvane-wipe: " + files / "tree/a:b.txt" +
+            ": cannot be named as a DOS path: its name holds a backslash or a colon; left "
+            "untouched",
     };
     EXPECT_EQ(Sorted(Lines(run.err)), Sorted(expected)) << run.err;
     EXPECT_TRUE(Overwritten("tree/gone.txt"));
     EXPECT_TRUE(Overwritten("tree/sub/gone.txt"));
     EXPECT_TRUE(Overwritten("tree/emptied/one.txt"));
+    EXPECT_TRUE(Overwritten("tree/c\\d/two.txt"));
+    EXPECT_FALSE(Exists(files / "tree/c\\d"));
     EXPECT_FALSE(Exists(files / "tree/gone.txt"));
     EXPECT_FALSE(Exists(files / "tree/emptied"));
     EXPECT_EQ(ReadFile(files / "tree/sub/readonly.txt"), "read only");

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "filework/filework.h"
+#include "host/drives.h"
 #include "host/testing.h"
 #include "wipe_fixture.h"
 
@@ -72,6 +73,14 @@ protected:
         linked_ = false;
         ui.boxes.clear();
         FixClock(wipetest::kDec1994Seed1);
+        target_ = "C:\\DOCS\\LETTER.TXT";
+        if (substituted_) {
+            // Too long for 16 bytes: named on a drive that holds DOCS.
+            char dos[16];
+            ASSERT_TRUE(host::DosPathWithSubst(OnC("DOCS/LETTER.TXT"), dos, sizeof dos));
+            target_ = dos;
+            ASSERT_EQ(target_.substr(1), ":\\LETTER.TXT");
+        }
     }
 
     // The names under which the file stands in its real directory.
@@ -153,7 +162,7 @@ protected:
             }
             return fault;
         });
-        std::strcpy(WipeTarget, "C:\\DOCS\\LETTER.TXT");
+        std::strcpy(WipeTarget, target_.c_str());
         WipeBoxes boxes;
         last_ = WipeFile(WipeRequest{WipeTarget, level, 1, ""}, boxes);
         host::testing::SetFsCallHook(nullptr);
@@ -191,9 +200,15 @@ protected:
         EXPECT_EQ(host::testing::OpenHandles(), 0);
     }
 
+    // Runs every wipe sweep on the file's path on C:, or else through a
+    // drive substituted for its directory.
+    void Sweep();
+
     WipeResult last_;
+    bool substituted_ = false;
 
 private:
+    std::string target_;
     std::vector<std::pair<std::string, std::string>> decoys_;
     ino_t ino_ = 0;
     std::string seen_;
@@ -201,7 +216,7 @@ private:
     bool linked_ = false;
 };
 
-TEST_F(FaultSweep, EveryCallOfASecretAndATopSecretWipe) {
+void FaultSweep::Sweep() {
     const Action actions[] = {Action::FailEIO,       Action::FailEINTR,  Action::Shorten,
                               Action::SwapDirectory, Action::RenameFile, Action::AddLink};
     for (short level : {Secret, TopSecret}) {
@@ -232,6 +247,16 @@ TEST_F(FaultSweep, EveryCallOfASecretAndATopSecretWipe) {
         EXPECT_GT(kept, 0);
         EXPECT_LT(kept, runs);
     }
+}
+
+TEST_F(FaultSweep, EveryCallOfASecretAndATopSecretWipe) { Sweep(); }
+
+// The same through a drive substituted for the file's directory, as a
+// deep file is reached: the held directory, the identity checks and the
+// rename in the file's own directory hold there too.
+TEST_F(FaultSweep, EveryCallOfAWipeThroughASubstitutedDrive) {
+    substituted_ = true;
+    Sweep();
 }
 
 }  // namespace

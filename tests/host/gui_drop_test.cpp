@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/drives.h"
 #include "host/gui/app.h"
 #include "host/host.h"
 #include "host/testing.h"
@@ -46,6 +47,7 @@ struct Received {
     HDROP drop = 0;
     std::vector<std::string> entries;
     std::vector<UINT> lengths;
+    std::vector<std::string> causes;  // DosErrorText after each entry was read
     BOOL inClient = 0;
     POINT point{0, 0};
 };
@@ -69,6 +71,7 @@ LRESULT DropWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         std::string entry(length + 1, '\0');
         UINT copied = DragQueryFile(r.drop, i, entry.data(), length + 1);
         entry.resize(copied);
+        r.causes.push_back(DosErrorText());
         r.lengths.push_back(length);
         r.entries.push_back(entry);
     }
@@ -184,8 +187,10 @@ TEST_F(DropTest, DropOnTheMenuBarIsOutsideTheClientArea) {
     EXPECT_EQ(g_received[0].entries, (std::vector<std::string>{"C:\\A.TXT"}));
 }
 
-// Entries without a DOS path that fits come as their own text, uncut; the
-// host never shortens one into something that could name another file.
+// Entries without a DOS path that fits come as their own text, uncut, and
+// DosErrorText says why; the host never shortens one into something that
+// could name another file. A file too deep for its full DOS path comes on a
+// drive substituted for its directory.
 TEST_F(DropTest, EntriesWithoutDosPathComeAsTheirOwnText) {
     TempDir elsewhere;
     WriteFile(elsewhere / "outside.txt", "o");
@@ -198,27 +203,37 @@ TEST_F(DropTest, EntriesWithoutDosPathComeAsTheirOwnText) {
         MakeDir(longDir);
     }
     WriteFile(longDir + "/LONG.TXT", "l");
-    longDos += "\\LONG.TXT";
-    ASSERT_GT(longDos.size(), 200u);
+    const std::string lonely(107, 'n');
+    WriteFile(OnC(lonely), "n");
 
     QByteArray outsideUrl =
         QUrl::fromLocalFile(QString::fromStdString(elsewhere / "outside.txt")).toEncoded();
     QByteArray longUrl =
         QUrl::fromLocalFile(QString::fromStdString(longDir + "/LONG.TXT")).toEncoded();
-    std::unique_ptr<QMimeData> data(UriList("# a comment line\r\n" + outsideUrl + "\r\n" +
-                                            "https://example.com/a%20b.txt\r\n" +
-                                            "file://otherhost/share/x.txt\r\n" + longUrl + "\r\n"));
+    QByteArray lonelyUrl = QUrl::fromLocalFile(QString::fromStdString(OnC(lonely))).toEncoded();
+    std::unique_ptr<QMimeData> data(
+        UriList("# a comment line\r\n" + outsideUrl + "\r\n" + "https://example.com/a%20b.txt\r\n" +
+                "file://otherhost/share/x.txt\r\n" + longUrl + "\r\n" + lonelyUrl + "\r\n"));
     ASSERT_TRUE(DragAndDrop(data.get(), InClient()));
     ht::ProcessEvents();
     ASSERT_EQ(g_received.size(), 1u);
     const Received& r = g_received[0];
     std::vector<std::string> expected = {elsewhere / "outside.txt", "https://example.com/a%20b.txt",
-                                         "file://otherhost/share/x.txt", longDos};
+                                         "file://otherhost/share/x.txt", "D:\\LONG.TXT",
+                                         "C:\\" + lonely};
     EXPECT_EQ(r.entries, expected);
     ASSERT_EQ(r.lengths.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(r.lengths[i], expected[i].size()) << expected[i];
     }
+    EXPECT_EQ(r.causes, (std::vector<std::string>{
+                            "it lies on no drive", "not a local file", "not a local file", "",
+                            "its name alone is longer than a DOS path can hold"}));
+    EXPECT_STREQ(DosErrorText(), "its name alone is longer than a DOS path can hold")
+        << "still told once the drop is released";
+    std::string hostPath;
+    ASSERT_TRUE(HostPathFromDos("D:\\LONG.TXT", hostPath));
+    EXPECT_EQ(hostPath, longDir + "/LONG.TXT");
 }
 
 // Files named on the command line come as one drop onto the window that

@@ -2,6 +2,8 @@
 // after the other under the status window, each confirmed first when
 // Confirm Delete is on; entries that name no file on a DOS drive, and files
 // whose name buffer cannot be had, are passed over with a box.
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,16 @@ using testsupport::MakeDir;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
+
+// The names in a directory, sorted.
+std::vector<std::string> Listing(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 constexpr int kStatusLine = 101;
 constexpr int kConfirmPath = 102;
@@ -221,23 +233,14 @@ TEST_F(BatchTest, EmptyDropOnlyShowsAndRemovesTheStatusWindow) {
     EXPECT_TRUE(watch.boxes.empty());
 }
 
-// An entry that is not a full DOS path of at most 109 characters is passed
-// over with a beep and a box naming it as given; the batch goes on.
+// An entry that names no file on a drive (a file outside every drive, a
+// URL, a name too long for any DOS path) is passed over with a beep and a
+// box naming it as given and saying why; the batch goes on.
 TEST_F(BatchTest, EntriesThatNameNoFileOnADriveAreRefused) {
     TempDir elsewhere;
     WriteFile(elsewhere / "outside.txt", "outside");
-
-    // A directory chain whose DOS path is 200 characters and more.
-    std::string longDir = OnC("D");
-    std::string longDos = "C:\\D";
-    MakeDir(longDir);
-    while (longDos.size() < 200) {
-        longDir += "/SUBDIRECTORY";
-        longDos += "\\SUBDIRECTORY";
-        MakeDir(longDir);
-    }
-    WriteFile(longDir + "/LONG.TXT", "long");
-    longDos += "\\LONG.TXT";
+    const std::string lonely(107, 'n');
+    WriteFile(OnC(lonely), "lonely");
 
     std::string last = File("LAST.TXT");
     // A previous batch ended by Cancel must not end this one early.
@@ -247,12 +250,15 @@ TEST_F(BatchTest, EntriesThatNameNoFileOnADriveAreRefused) {
         std::string dropped;
         std::string box;
     };
+    const std::string noDrive = "\r\n\r\n(it lies on no drive)";
+    const std::string notLocal = "\r\n\r\n(not a local file)";
     const std::vector<Case> refused = {
-        {elsewhere / "outside.txt", elsewhere / "outside.txt"},
-        {"file://" + elsewhere / "outside.txt", elsewhere / "outside.txt"},
-        {"https://example.com/secret.txt", "https://example.com/secret.txt"},
-        {"smb://server/share/secret.txt", "smb://server/share/secret.txt"},
-        {longDir + "/LONG.TXT", longDos},
+        {elsewhere / "outside.txt", elsewhere / "outside.txt" + noDrive},
+        {"file://" + elsewhere / "outside.txt", elsewhere / "outside.txt" + noDrive},
+        {"https://example.com/secret.txt", "https://example.com/secret.txt" + notLocal},
+        {"smb://server/share/secret.txt", "smb://server/share/secret.txt" + notLocal},
+        {OnC(lonely),
+         "C:\\" + lonely + "\r\n\r\n(its name alone is longer than a DOS path can hold)"},
     };
     std::vector<std::string> entries;
     for (const Case& c : refused) {
@@ -271,11 +277,57 @@ TEST_F(BatchTest, EntriesThatNameNoFileOnADriveAreRefused) {
     }
     EXPECT_EQ(watch.beeps, std::vector<host::UINT>(refused.size(), 0));
     EXPECT_EQ(ReadFile(elsewhere / "outside.txt"), "outside");
-    EXPECT_EQ(ReadFile(longDir + "/LONG.TXT"), "long");
+    EXPECT_EQ(ReadFile(OnC(lonely)), "lonely");
     // Only the last entry reached the wipe.
     ASSERT_EQ(watch.wipes.size(), 1u);
     EXPECT_EQ(watch.wipes[0].target, "C:\\LAST.TXT");
     EXPECT_FALSE(Exists(last));
+}
+
+// A file whose full DOS path is too long for SelectedPath is asked about,
+// shown and wiped on a drive substituted for its directory. Many such
+// directories in one drop, more than there are letters: each file is
+// reached through a drive that holds its own directory while it is worked
+// on, and no other file is touched.
+TEST_F(BatchTest, DeepFilesAreWipedOnASubstitutedDrive) {
+    std::string deep = OnC("old/long");
+    for (const char* n : {"01", "02", "03", "04"}) {
+        deep += std::string("/directory-with-a-long-name-") + n;
+    }
+    MakeDir(deep);
+    WriteFile(deep + "/report-final-version.txt", "deep secret");
+    WriteFile(deep + "/sibling.txt", "sibling");
+    AppSettings.ConfirmDelete = 1;
+    WatchStatus();
+    Answer(host::IDOK);
+    Drop({deep + "/report-final-version.txt"});
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].path, "D:\\report-final-version.txt");
+    ASSERT_EQ(watch.wipes.size(), 1u);
+    EXPECT_EQ(watch.wipes[0].target, "D:\\report-final-version.txt");
+    EXPECT_TRUE(watch.boxes.empty());
+    EXPECT_FALSE(Exists(deep + "/report-final-version.txt"));
+    EXPECT_EQ(ReadFile(deep + "/sibling.txt"), "sibling");
+
+    AppSettings.ConfirmDelete = 0;
+    AppSettings.SecurityLevel = TopSecret;
+    std::vector<std::string> dropped;
+    for (int i = 0; i < 30; ++i) {
+        const std::string dir = deep + "/" + std::to_string(i);
+        MakeDir(dir);
+        WriteFile(dir + "/same name.txt", "file " + std::to_string(i));
+        WriteFile(dir + "/kept.txt", "kept " + std::to_string(i));
+        dropped.push_back(dir + "/same name.txt");
+    }
+    watch.wipes.clear();
+    Drop(dropped);
+    EXPECT_TRUE(watch.boxes.empty());
+    EXPECT_EQ(watch.wipes.size(), dropped.size());
+    for (int i = 0; i < 30; ++i) {
+        const std::string dir = deep + "/" + std::to_string(i);
+        EXPECT_EQ(std::vector<std::string>{"kept.txt"}, Listing(dir)) << dir;
+        EXPECT_EQ(ReadFile(dir + "/kept.txt"), "kept " + std::to_string(i));
+    }
 }
 
 // The status window never shows its template's placeholder: not when it
@@ -303,7 +355,8 @@ TEST_F(BatchTest, StatusWindowNeverShowsItsPlaceholder) {
 }
 
 // A path one character too long for SelectedPath would, cut, name the file
-// beside it: the longer one is refused and its neighbour left alone.
+// beside it: it is never cut, but reached on a substituted drive, and its
+// neighbour is left alone.
 TEST_F(BatchTest, PathOfOneCharacterTooManyIsNotCutIntoItsNeighbour) {
     std::string dir = OnC("");
     std::string dos = "C:\\";
@@ -324,18 +377,17 @@ TEST_F(BatchTest, PathOfOneCharacterTooManyIsNotCutIntoItsNeighbour) {
 
     WatchStatus();
     Drop({dir + "/X.TXT"});
-    ASSERT_EQ(watch.boxes.size(), 1u);
-    EXPECT_EQ(watch.boxes[0].text, dos + "\\X.TXT");
-    EXPECT_TRUE(watch.wipes.empty());
-    EXPECT_EQ(ReadFile(dir + "/X.TX"), "neighbour");
-    EXPECT_EQ(ReadFile(dir + "/X.TXT"), "too long");
-
-    // The path of 109 characters itself is taken.
-    Drop({dir + "/X.TX"});
+    EXPECT_TRUE(watch.boxes.empty());
     ASSERT_EQ(watch.wipes.size(), 1u);
-    EXPECT_EQ(watch.wipes[0].target, dos + "\\X.TX");
+    EXPECT_EQ(watch.wipes[0].target, "D:\\X.TXT");
+    EXPECT_FALSE(Exists(dir + "/X.TXT"));
+    EXPECT_EQ(ReadFile(dir + "/X.TX"), "neighbour");
+
+    // The path of 109 characters itself is taken as it is.
+    Drop({dir + "/X.TX"});
+    ASSERT_EQ(watch.wipes.size(), 2u);
+    EXPECT_EQ(watch.wipes[1].target, dos + "\\X.TX");
     EXPECT_FALSE(Exists(dir + "/X.TX"));
-    EXPECT_EQ(ReadFile(dir + "/X.TXT"), "too long");
 }
 
 // An entry with a zero inside it would, read as a text, end at the zero and

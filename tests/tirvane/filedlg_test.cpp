@@ -1,5 +1,6 @@
 // The File Delete dialog, driven through its real controls over files in a
 // temporary drive C:.
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -461,15 +462,17 @@ std::string TooltipAt(QWidget* widget, QPoint at) {
 
 // A long directory stays on one line, shortened in the middle, and shows
 // whole as its tooltip; a name cut in a list shows whole as the tooltip of
-// its row; the lists say how many entries they leave out for paths too long.
+// its row; the lists say how many entries they leave out for names too long
+// for any DOS path.
 TEST_F(FileDialogTest, LongPathsAndNamesShowWholeAsTooltipsAndLeftOutEntriesAreCounted) {
-    std::string deep(48, 'D');
-    std::string dos = "C:\\" + deep + "\\" + deep;  // 100 characters
+    std::string deep(45, 'D');
+    std::string dos = "C:\\" + deep + "\\" + deep;  // 94 characters: the most OK takes
     MakeDir(OnC(deep + "/" + deep));
     WriteFile(OnC(deep + "/" + deep + "/A"), "a");
-    WriteFile(OnC(deep + "/" + deep + "/TOOLONGNAME.TXT"), "left out");
-    MakeDir(OnC(deep + "/" + deep + "/SUBDIRECTORY"));
     MakeDir(OnC(deep + "/" + deep + "/-x-"));  // would read back as drive X:
+    const std::string lonely(107, 'N');        // too long for any DOS path
+    WriteFile(OnC(deep + "/" + lonely), "left out");
+    MakeDir(OnC(deep + "/" + lonely + "-"));
     const std::string longName = "A-NAME-TOO-WIDE-FOR-ITS-LIST.TXT";
     WriteFile(OnC(longName), "wide");
 
@@ -496,21 +499,96 @@ TEST_F(FileDialogTest, LongPathsAndNamesShowWholeAsTooltipsAndLeftOutEntriesAreC
         EXPECT_TRUE(files->toolTip().isEmpty());
 
         Enter(dialog, "[" + deep + "]");
-        Enter(dialog, "[" + deep + "]");
-        ASSERT_EQ(ItemText(dialog, kDirectoryLine), dos) << "the line keeps the whole path";
-        EXPECT_EQ(TooltipAt(line, line->rect().center()), dos);
-        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"A"}));
-        EXPECT_EQ(FindEntry(dialog, kDirectoryList, "[SUBDIRECTORY]"), -1);
-        EXPECT_EQ(FindEntry(dialog, kDirectoryList, "[-x-]"), -1);
         const std::string notice =
             "1 entry is not listed here: the full path would be longer than 109 characters.";
         EXPECT_EQ(files->toolTip().toStdString(), notice);
         EXPECT_EQ(dirs->toolTip().toStdString(), notice);
         EXPECT_EQ(TooltipAt(files->viewport(), QPoint(5, files->viewport()->height() - 3)), notice)
             << "shown where the list is empty";
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\" + deep)
+            << "a name too long for any DOS path moves the listing nowhere";
+
+        Enter(dialog, "[" + deep + "]");
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), dos) << "the line keeps the whole path";
+        EXPECT_EQ(TooltipAt(line, line->rect().center()), dos);
+        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"A"}));
+        EXPECT_EQ(FindEntry(dialog, kDirectoryList, "[-x-]"), -1);
+        EXPECT_TRUE(files->toolTip().isEmpty()) << "gone with the directory that needed it";
 
         Enter(dialog, "[..]");
-        EXPECT_TRUE(files->toolTip().isEmpty()) << "gone with the directory that needed it";
+        EXPECT_EQ(files->toolTip().toStdString(), notice);
+        Enter(dialog, "[..]");
+        EXPECT_TRUE(files->toolTip().isEmpty());
+        Click(dialog, host::IDCANCEL);
+    });
+}
+
+// A tree 40 levels deep with names of 30 characters: the dialog walks down
+// to its bottom, each directory too deep for the directory line entered on
+// a drive substituted for it (which the drive list shows), chooses the file
+// there by a path that fits, and walks back up the same way.
+TEST_F(FileDialogTest, WalksDownADeepTreeOnSubstitutedDrivesAndBackUp) {
+    std::string relative = "tree";
+    std::vector<std::string> levels;
+    for (int depth = 1; depth <= 40; ++depth) {
+        char name[31];
+        std::snprintf(name, sizeof name, "directory-with-a-long-name-%03d", depth);
+        levels.emplace_back(name);
+        relative += "/" + levels.back();
+    }
+    MakeDir(OnC(relative));
+    const std::string bottom = OnC(relative + "/the-file-at-the-very-bottom.txt");
+    WriteFile(bottom, "deepest secret");
+    WriteFile(OnC(relative + "/a-neighbour-at-the-bottom.txt"), "neighbour");
+
+    std::vector<std::string> down;  // the directory line at each level
+    int result = Run([&](HWND dialog) {
+        Enter(dialog, "[tree]");
+        down.push_back(ItemText(dialog, kDirectoryLine));
+        for (const std::string& level : levels) {
+            Enter(dialog, "[" + level + "]");
+            const std::string line = ItemText(dialog, kDirectoryLine);
+            if (line.size() > 94 || line == down.back()) {
+                // An assertion would leave the dialog open: end it first.
+                ADD_FAILURE() << level << " not entered, or its line too long: " << line;
+                Click(dialog, host::IDCANCEL);
+                return;
+            }
+            down.push_back(line);
+            if (line.size() == 3 && line != "C:\\") {
+                // On a drive of its own, which the drive list shows.
+                const char entry[] = {'[', '-', static_cast<char>(line[0] + 'a' - 'A'),
+                                      '-', ']', '\0'};
+                EXPECT_GE(FindEntry(dialog, kDirectoryList, entry), 0) << line;
+                EXPECT_GE(FindEntry(dialog, kDirectoryList, "[..]"), 0) << line;
+            }
+        }
+        Pick(dialog, "the-file-at-the-very-bottom.txt", host::LBN_DBLCLK);
+    });
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(FileChosen, 1);
+    EXPECT_EQ(SelectedPath, down.back() + "\\the-file-at-the-very-bottom.txt");
+    EXPECT_EQ(SelectedPath[1], ':');
+    EXPECT_NE(SelectedPath[0], 'C') << "on a substituted drive";
+    std::string hostPath;
+    ASSERT_TRUE(host::HostPathFromDos(SelectedPath, hostPath));
+    EXPECT_EQ(hostPath, bottom);
+
+    DeleteSelectedFile(Secret, 0, "");
+    EXPECT_FALSE(testsupport::Exists(bottom));
+    EXPECT_EQ(testsupport::ReadFile(OnC(relative + "/a-neighbour-at-the-bottom.txt")), "neighbour");
+
+    // The next run opens at the bottom; [..] climbs back the same way.
+    Run([&](HWND dialog) {
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), down.back());
+        EXPECT_EQ(ListEntries(dialog, kFileList), (Entries{"a-neighbour-at-the-bottom.txt"}));
+        for (std::size_t i = down.size() - 1; i > 0; --i) {
+            Enter(dialog, "[..]");
+            EXPECT_EQ(ItemText(dialog, kDirectoryLine), down[i - 1]) << i;
+        }
+        Enter(dialog, "[..]");
+        EXPECT_EQ(ItemText(dialog, kDirectoryLine), "C:\\");
+        EXPECT_EQ(FindEntry(dialog, kDirectoryList, "[..]"), -1);
         Click(dialog, host::IDCANCEL);
     });
 }
