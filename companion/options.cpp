@@ -12,7 +12,7 @@ namespace companion {
 
 namespace {
 
-enum class Id { Help, Version, Quiet, Recursive, Grow, NoGrow, Level, DoubleSpace };
+enum class Id { Help, Version, Quiet, Recursive, Grow, NoGrow, Level, DoubleSpace, Verify };
 
 struct OptionDef {
     Id id;
@@ -26,6 +26,7 @@ const OptionDef kOptions[] = {
     {Id::Quiet, "quiet", 'q', false}, {Id::Recursive, "recursive", 'r', false},
     {Id::Grow, "grow", 0, false},     {Id::NoGrow, "no-grow", 0, false},
     {Id::Level, "level", 0, true},    {Id::DoubleSpace, "doublespace", 0, true},
+    {Id::Verify, "verify", 0, false},
 };
 
 bool SameIgnoringCase(const std::string& a, const char* b) {
@@ -102,6 +103,9 @@ std::string Apply(const OptionDef& def, const std::string& value, Options& optio
             break;
         case Id::NoGrow:
             options.grow = 0;
+            break;
+        case Id::Verify:
+            options.verify = true;
             break;
         case Id::Level:
             if (!ParseLevel(value, options.level)) {
@@ -226,6 +230,10 @@ std::string HelpText() {
            "                       the links found there (never what they point to)\n"
            "                       and each directory once it is empty; stay on the\n"
            "                       directory's file system\n"
+           "  --verify             read each overwrite back from the disk before the\n"
+           "                       file is removed, and compare the blocks the file\n"
+           "                       has with those it had: one line per file says\n"
+           "                       whether the overwrite reached them\n"
            "  -q, --quiet          no notices (Confidential does not overwrite; the\n"
            "                       file system may keep the old blocks) and no\n"
            "                       progress line\n"

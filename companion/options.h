@@ -14,6 +14,7 @@ struct Options {
     bool version = false;
     bool quiet = false;
     bool recursive = false;
+    bool verify = false;
     bool levelGiven = false;
     short level = 0;  // Confidential, Secret or TopSecret
     int grow = -1;    // -1 as in the settings file, else 0 or 1

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <iostream>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <system_error>
@@ -16,6 +18,7 @@
 #include "host/kernel.h"
 #include "host/reach.h"
 #include "host/walk.h"
+#include "host/writebehind.h"
 #include "tirvane/tirvane.h"
 
 namespace companion {
@@ -32,10 +35,10 @@ std::string DosDirectory(const std::string& dosPath) {
     return slash == std::string::npos ? std::string() : dosPath.substr(0, slash + 1);
 }
 
-// A host entry by its DOS path when it has one, else by the host path.
-std::string ShownName(const std::string& hostPath) {
-    char dos[host::kMaxDosPath + 1];
-    return host::DosPathFromHost(hostPath, dos, sizeof dos) ? std::string(dos) : hostPath;
+// The directory part of a path as the user gave it, with its last slash.
+std::string GivenDirectory(const std::string& given) {
+    const auto slash = given.find_last_of('/');
+    return slash == std::string::npos ? std::string() : given.substr(0, slash + 1);
 }
 
 // The name of a signal that interrupts the run.
@@ -90,9 +93,7 @@ public:
             anyLeft = true;
             return;
         }
-        char full[host::kMaxDosPath + 1];
-        const bool fits = host::DosPathFromHost(hostPath.string(), full, sizeof full);
-        if (!Wipe(fits ? std::string(full) : file, dos)) {
+        if (!Wipe(file, dos)) {
             anyLeft = true;
         }
     }
@@ -117,18 +118,85 @@ public:
             anyLeft = true;
             return;
         }
+        // What the walk finds is named by the directory as given and the
+        // path below it.
+        walkTop_ = hostPath.string();
+        while (walkTop_.size() > 1 && walkTop_.back() == '/') {
+            walkTop_.pop_back();
+        }
+        walkGiven_ = trimmed;
         if (!host::WipeTree(hostPath.string(), *this)) {
             anyLeft = true;
         }
+        walkTop_.clear();
+        TellBehind();
     }
 
     bool WipeFound(const std::string& hostPath, const std::string& dosPath) override {
-        return Wipe(ShownName(hostPath), dosPath);
+        return Wipe(AsGiven(hostPath), dosPath);
     }
 
     void Left(const std::string& hostPath, const std::string& cause) override {
-        Report(ShownName(hostPath), cause);
+        TellBehind();
+        Report(AsGiven(hostPath), cause);
         anyLeft = true;
+    }
+
+    // Tells what the write-behind found since the last time: files kept or
+    // not removed after all, and what verification found.
+    void TellBehind() {
+        for (const host::BehindReport& report : host::TakeWriteBehindReports()) {
+            auto it = waiting_.find(report.tag);
+            if (it == waiting_.end()) {
+                continue;
+            }
+            const std::string& shown = it->second.shown;
+            const std::string movedTo = MovedTo(shown, it->second.dosPath, report.dosPath);
+            const std::string as = movedTo.empty() ? "" : " as " + QuoteName(movedTo);
+            const char* removed = "; removed, its overwrite being on the disk";
+            using Kind = host::BehindReport::Kind;
+            switch (report.kind) {
+                case Kind::Kept:
+                    Report(shown, "overwrite failed: " + report.cause + "; the file is kept" + as);
+                    anyLeft = true;
+                    break;
+                case Kind::NotRemoved:
+                    Report(shown, "overwritten, but not deleted: " + report.cause +
+                                      (movedTo.empty() ? "" : "; it is now " + QuoteName(movedTo)));
+                    anyLeft = true;
+                    break;
+                case Kind::Verified:
+                    if (!options_.quiet) {
+                        Report(shown, "verified: the overwrite is on the blocks that held it");
+                    }
+                    break;
+                case Kind::Unverifiable:
+                    if (!options_.quiet) {
+                        Report(shown,
+                               "not verified: the file system cannot say where its blocks lie, "
+                               "or read them past its cache");
+                    }
+                    break;
+                case Kind::Moved:
+                    Report(shown, std::string("verification failed: its blocks moved or are ") +
+                                      "shared (copy-on-write, a reflinked copy), so the old ones "
+                                      "may still hold its contents" +
+                                      removed);
+                    anyLeft = true;
+                    break;
+                case Kind::Differs:
+                    Report(shown,
+                           std::string("verification failed: what the disk gives back is not ") +
+                               "what was written" + removed);
+                    anyLeft = true;
+                    break;
+            }
+        }
+        // The files no longer waiting are told for good.
+        const int oldest = host::OldestWaitingTag();
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            it = oldest < 0 || it->first < oldest ? waiting_.erase(it) : std::next(it);
+        }
     }
 
     // Writes a line (or the progress line's text) to standard error in one
@@ -144,6 +212,25 @@ public:
     }
 
 private:
+    // A host path that the walk found, as the user named it.
+    std::string AsGiven(const std::string& hostPath) const {
+        if (!walkTop_.empty() && hostPath.compare(0, walkTop_.size(), walkTop_) == 0 &&
+            (hostPath.size() == walkTop_.size() || hostPath[walkTop_.size()] == '/')) {
+            return walkGiven_ + hostPath.substr(walkTop_.size());
+        }
+        return hostPath;
+    }
+
+    // Where a file known as `shown`, wiped at `dosPath`, now stands when the
+    // wipe left it under another name `now` (TopSecret renames it first) in
+    // its directory: "" when it did not.
+    static std::string MovedTo(const std::string& shown, const std::string& dosPath,
+                               const std::string& now) {
+        if (now.empty() || now == dosPath || DosDirectory(now) != DosDirectory(dosPath)) {
+            return std::string();
+        }
+        return GivenDirectory(shown) + now.substr(DosDirectory(dosPath).size());
+    }
     bool Overwrites() const {
         return settings_.SecurityLevel == Secret || settings_.SecurityLevel == TopSecret;
     }
@@ -163,23 +250,26 @@ private:
         total_ = -1;
         written_ = 0;
         // The wipe tells nothing as it goes: each file left gets a line of
-        // our own, from how the wipe ended.
+        // our own, from how the wipe ended, now or when its overwrite has
+        // reached the disk (write-behind).
+        const int tag = nextTag_++;
+        host::TagWrites(tag);
         WipeReporter quietly;
         const WipeResult result = WipeFile(
             WipeRequest{dosPath.c_str(), settings_.SecurityLevel, settings_.By512ByteSize, drives_},
             quietly);
         Tell(progress_.Finish());
+        if (result.outcome == WipeGone) {
+            waiting_[tag] = Waiting{shown, dosPath};
+        }
+        TellBehind();
         if (Overwrites() && !options_.quiet) {
             NoteUnguarded(shown);
         }
 
         // Where the file now stands, when the wipe left it under another
         // name (TopSecret renames it first).
-        std::string movedTo;
-        const std::string now = result.path;
-        if (!now.empty() && now != dosPath && DosDirectory(now) == DosDirectory(dosPath)) {
-            movedTo = DosDirectory(shown) + now.substr(DosDirectory(dosPath).size());
-        }
+        const std::string movedTo = MovedTo(shown, dosPath, result.path);
         const std::string kept =
             "; the file is kept" + (movedTo.empty() ? "" : " as " + QuoteName(movedTo));
         if (result.outcome != WipeGone && host::Interruption() != 0) {
@@ -189,10 +279,6 @@ private:
         const std::string cause = result.cause[0] != '\0' ? result.cause : "cause unknown";
         switch (result.outcome) {
             case WipeGone:
-                if (host::DosEntryExists(dosPath.c_str())) {
-                    Report(shown, "still there after the wipe");
-                    return false;
-                }
                 return true;
             case WipeNotOpened:
                 Report(shown, "not deleted: " + cause);
@@ -326,6 +412,16 @@ private:
     std::set<unsigned long long> toldKind_;
     std::set<unsigned long long> toldShared_;
     bool toldUnguarded_ = false;
+    // The walk under way: the named directory as a host path, and as given.
+    std::string walkTop_;
+    std::string walkGiven_;
+    // The files whose overwrites and names wait for the disk, by their tag.
+    struct Waiting {
+        std::string shown;
+        std::string dosPath;
+    };
+    std::map<int, Waiting> waiting_;
+    int nextTag_ = 1;
 };
 
 }  // namespace
@@ -387,6 +483,9 @@ int Run(const std::vector<std::string>& args) {
             "(-q hides this notice).\n");
     }
 
+    // Many files' overwrites go to the disk together; verification needs
+    // them there before the names go.
+    host::WriteBehind(true, options.verify);
     Wiper wiper(options, settings, drives);
     for (const std::string& file : options.files) {
         if (host::Interruption() != 0) {
@@ -400,6 +499,8 @@ int Run(const std::vector<std::string>& args) {
             wiper.WipeNamed(file);
         }
     }
+    host::WriteBehind(false);
+    wiper.TellBehind();
     if (const int signal = host::Interruption()) {
         Wiper::Tell(std::string("tirvane-wipe: interrupted by ") + SignalName(signal) +
                     "; what was not reached is left as it was\n");

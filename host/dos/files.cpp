@@ -9,6 +9,7 @@
 #include <fcntl.h>
 
 #include "host/ascii.h"
+#include "host/dos/behind.h"
 #include "host/dos/guard.h"
 #include "host/dos/handles.h"
 #include "host/dos/hold.h"
@@ -115,6 +116,12 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
         return Failed(of, core::SystemFault(EMFILE, "openat"));
     }
     core::FindHandle(handle)->drive = resolved.drive;
+    // An overwrite to be verified: where the file's blocks lie before it.
+    if (request.exclusive && core::VerifyingBehind()) {
+        core::OpenHandle* h = core::FindHandle(handle);
+        h->watch.on = true;
+        h->watch.extentsKnown = core::ReadExtents(fd, true, h->watch.before);
+    }
     return handle;
 }
 
@@ -123,6 +130,7 @@ namespace core {
 void ResetFiles() {
     CloseAllStreams();
     CloseAllHandles();
+    ResetWriteBehind();
     ReleaseHold();
     ClearFault();
 }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/dos/behind.h"
 #include "host/dos/handles.h"
 #include "host/dos/hold.h"
 #include "host/dos/sys.h"
@@ -271,7 +272,33 @@ Fault DeleteRegular(const ResolvedPath& path) {
         written.dosCode = kErrAccessDenied;
         return written;
     }
-    if (sys::UnlinkAt(place.dirFd, place.name) != 0) {
+    // Its overwrite still waits for the device: the name waits with it.
+    if (WritingBehind() && HasWaitingData(st.st_dev, st.st_ino)) {
+        int dir = place.inDirectory ? place.dirFd
+                                    : sys::OpenAt(path.rootFd, path.systemDir.c_str(),
+                                                  O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) {
+            return LastSystemFault();
+        }
+        struct stat dirSt {};
+        if (!(place.inDirectory && HeldDirectory(dirSt.st_dev, dirSt.st_ino)) &&
+            sys::Fstat(dir, &dirSt) != 0) {
+            Fault cause = LastSystemFault();
+            if (!place.inDirectory) {
+                sys::Close(dir);
+            }
+            return cause;
+        }
+        Fault deferred =
+            DeferRemoval(dir, dirSt.st_dev, dirSt.st_ino,
+                         place.inDirectory ? place.name : path.name.c_str(), st, path.dosPath);
+        if (!place.inDirectory) {
+            sys::Close(dir);
+        }
+        if (deferred) {
+            return deferred;
+        }
+    } else if (sys::UnlinkAt(place.dirFd, place.name) != 0) {
         return LastSystemFault();
     }
     if (place.heldFile) {

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/dos/behind.h"
 #include "host/dos/internal.h"
 #include "host/dos/sys.h"
 #include "host/kernel.h"
@@ -205,6 +206,7 @@ int ReadThroughWindow(OpenHandle& h, char* out, std::size_t want, Fault& fault) 
 }
 
 int WriteStraight(OpenHandle& h, const char* in, std::size_t want, Fault& fault) {
+    h.watch.straight = true;
     std::size_t done = 0;
     while (done < want) {
         ssize_t n = sys::Write(h.fd, in + done, want - done);
@@ -233,6 +235,7 @@ int WriteThroughWindow(OpenHandle& h, const char* in, std::size_t want, Fault& f
                 return done > 0 ? static_cast<int>(done) : -1;
             }
             Forget(h);
+            h.watch.straight = true;
             ssize_t put = sys::Pwrite(h.fd, in + done, n, h.position);
             if (put < 0) {
                 fault = LastSystemFault();
@@ -308,6 +311,11 @@ HFILE RegisterHandle(int fd, bool changed, bool leased, bool cached) {
 // only when the system takes less). What was not written stays unwritten.
 Fault WriteBack(OpenHandle& h) {
     Window& w = h.window;
+    if (h.watch.on && Dirty(w)) {
+        h.watch.written.push_back(
+            WrittenRange{w.start + static_cast<FILEPOS>(w.dirtyFrom), w.dirtyTo - w.dirtyFrom,
+                         HashBytes(w.bytes + w.dirtyFrom, w.dirtyTo - w.dirtyFrom)});
+    }
     while (Dirty(w)) {
         ssize_t n = sys::Pwrite(h.fd, w.bytes + w.dirtyFrom, w.dirtyTo - w.dirtyFrom,
                                 w.start + static_cast<FILEPOS>(w.dirtyFrom));
@@ -376,6 +384,30 @@ Fault WriteBackFile(dev_t dev, ino_t ino) {
         }
     }
     return Fault{};
+}
+
+std::uint64_t HashBytes(const char* bytes, std::size_t count) {
+    // Four lanes of eight bytes at a time, mixed by multiplication; the
+    // tail and the length at the end.
+    constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
+    constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
+    std::uint64_t lanes[4] = {kPrime1, kPrime2, ~kPrime1, ~kPrime2};
+    std::size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        for (int k = 0; k < 4; ++k) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i + 8 * static_cast<std::size_t>(k), 8);
+            lanes[k] = (lanes[k] ^ word) * kPrime1;
+            lanes[k] = (lanes[k] << 31) | (lanes[k] >> 33);
+        }
+    }
+    std::uint64_t hash = lanes[0] ^ (lanes[1] * kPrime2) ^ (lanes[2] * kPrime1) ^ lanes[3];
+    for (; i < count; ++i) {
+        hash = (hash ^ static_cast<unsigned char>(bytes[i])) * kPrime1;
+    }
+    hash ^= count;
+    hash *= kPrime2;
+    return hash ^ (hash >> 29);
 }
 
 void CloseAllHandles() {
@@ -510,6 +542,18 @@ HFILE _lclose(HFILE file) {
     // part of it.
     if (h.leased && sys::GetLease(h.fd) != F_WRLCK) {
         fault = core::Refusal(core::kInUse, core::kErrSharing);
+    }
+    // With write-behind the data wait for the device with the others of
+    // their batch; the lease goes now (a later open of the file, the
+    // re-stamp's, must not wait for it).
+    if (!fault && h.changed && core::WritingBehind()) {
+        if (h.leased) {
+            sys::SetLease(h.fd, F_UNLCK);
+        }
+        if (core::DeferCommit(h)) {
+            core::Unregister(h);
+            return 0;
+        }
     }
     int fd = h.fd;
     bool changed = h.changed;

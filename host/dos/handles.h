@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -31,6 +33,31 @@ struct Window {
     std::size_t dirtyTo = 0;    // on the disk
 };
 
+// A stretch of a file as written back, with a hash of its bytes.
+struct WrittenRange {
+    FILEPOS at = 0;
+    std::size_t length = 0;
+    std::uint64_t hash = 0;
+};
+
+// Where a stretch of a file lies on the device (FIEMAP).
+struct Extent {
+    std::uint64_t logical = 0;
+    std::uint64_t physical = 0;
+    std::uint64_t length = 0;
+    std::uint32_t flags = 0;
+};
+
+// What a verification of the overwrite needs: the blocks the file had
+// before it was written, and what was written where.
+struct WriteWatch {
+    bool on = false;
+    bool extentsKnown = false;  // the file system told where the blocks lay
+    std::vector<Extent> before;
+    std::vector<WrittenRange> written;
+    bool straight = false;  // written past the window too: what went where is not known
+};
+
 struct OpenHandle {
     bool open = false;
     int fd = -1;
@@ -45,7 +72,8 @@ struct OpenHandle {
     bool identified = false;  // dev and ino are known
     dev_t dev = 0;
     ino_t ino = 0;
-    char drive = 0;  // the drive letter it was opened through
+    char drive = 0;    // the drive letter it was opened through
+    WriteWatch watch;  // with write-behind's verification only
 };
 
 // The open handle, or nullptr.
@@ -71,5 +99,10 @@ Fault ShareWithOpenHandles(int fd, bool look, bool& shared);
 Fault WriteBackFile(dev_t dev, ino_t ino);
 // Closes every handle, for the tests' reset.
 void CloseAllHandles();
+// A hash of the bytes, to compare what is read back with what was written.
+std::uint64_t HashBytes(const char* bytes, std::size_t count);
+// Where the blocks of the open file lie; false when the file system cannot
+// say. With `sync`, its data go to the device first.
+bool ReadExtents(int fd, bool sync, std::vector<Extent>& extents);
 
 }  // namespace host::core

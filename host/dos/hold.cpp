@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "host/ascii.h"
+#include "host/dos/behind.h"
 #include "host/dos/sys.h"
 
 namespace host::core {
@@ -64,7 +65,15 @@ bool Locate(const ResolvedPath& path, bool changes, Place& place, struct stat* d
         }
     }
     place = Place{hold.dirFd, path.name.c_str(), path.name == hold.name, true};
+    MoveAsideIfWaiting(hold.dirFd, hold.dirDev, hold.dirIno, path.name);
     return true;
+}
+
+bool HeldDirectory(dev_t& dev, ino_t& ino) {
+    const Hold& hold = TheHold();
+    dev = hold.dirDev;
+    ino = hold.dirIno;
+    return hold.active;
 }
 
 void StartHold(int dirFd, const struct stat& dir, const struct stat& file,

@@ -37,6 +37,8 @@ bool Locate(const ResolvedPath& path, bool changes, Place& place, struct ::stat*
 // dirFd (which the hold now owns), the DOS directory `dosDir`.
 void StartHold(int dirFd, const struct ::stat& dir, const struct ::stat& file,
                const std::string& dosDir, const std::string& name);
+// The held directory's device and inode; false when nothing is held.
+bool HeldDirectory(dev_t& dev, ino_t& ino);
 // Whether an entry is the held file.
 bool IsHeldFile(const struct ::stat& st);
 // The held file is now called `name` in its directory.

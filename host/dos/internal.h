@@ -116,7 +116,8 @@ void ResetMemory();
 void ResetClock();
 void ResetConsole();
 void ResetDosCalls();
-void ResetProfiles();  // forgets the last settings file read
+void ResetProfiles();     // forgets the last settings file read
+void ResetWriteBehind();  // lets go of what waits, unwritten
 void AddReset(void (*reset)());
 
 // Whether a signal has interrupted the process (see CatchInterruptions):

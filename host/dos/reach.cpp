@@ -13,6 +13,7 @@
 #include <sys/vfs.h>
 
 #include "host/dos/guard.h"
+#include "host/dos/handles.h"
 #include "host/dos/internal.h"
 #include "host/dos/sys.h"
 #include "host/reach.h"
@@ -110,6 +111,45 @@ bool HasSharedExtent(int fd) {
 }
 
 }  // namespace
+
+namespace core {
+
+bool ReadExtents(int fd, bool sync, std::vector<Extent>& extents) {
+    extents.clear();
+    constexpr unsigned kBatch = 64;
+    const std::size_t size = sizeof(struct fiemap) + kBatch * sizeof(struct fiemap_extent);
+    auto* map = static_cast<struct fiemap*>(std::calloc(1, size));
+    if (map == nullptr) {
+        return false;
+    }
+    bool known = true;
+    unsigned long long start = 0;
+    for (bool last = false; !last;) {
+        std::memset(map, 0, size);
+        map->fm_start = start;
+        map->fm_length = FIEMAP_MAX_OFFSET - start;
+        map->fm_flags = sync && start == 0 ? FIEMAP_FLAG_SYNC : 0;
+        map->fm_extent_count = kBatch;
+        if (sys::Fiemap(fd, map) != 0) {
+            known = false;
+            break;
+        }
+        if (map->fm_mapped_extents == 0) {
+            break;
+        }
+        for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+            const struct fiemap_extent& e = map->fm_extents[i];
+            extents.push_back(Extent{e.fe_logical, e.fe_physical, e.fe_length, e.fe_flags});
+            start = e.fe_logical + e.fe_length;
+            last = last || (e.fe_flags & FIEMAP_EXTENT_LAST) != 0;
+        }
+        last = last || map->fm_mapped_extents < kBatch;
+    }
+    std::free(map);
+    return known;
+}
+
+}  // namespace core
 
 bool ExamineOverwriteReach(const char* dosPath, OverwriteReach& out) {
     out = OverwriteReach{};

@@ -265,6 +265,17 @@ int Fdatasync(int fd) {
         [&] { return Before("fdatasync") ? Noted("fdatasync", fdatasync(fd)) : -1; });
 }
 
+int Syncfs(int fd) {
+    return Uninterrupted([&] { return Before("syncfs") ? Noted("syncfs", syncfs(fd)) : -1; });
+}
+
+int Fadvise(int fd, off_t offset, off_t length, int advice) {
+    if (!Before("fadvise64")) {
+        return errno;
+    }
+    return posix_fadvise(fd, offset, length, advice);
+}
+
 int Fsync(int fd) {
     return Uninterrupted([&] { return Before("fsync") ? Noted("fsync", fsync(fd)) : -1; });
 }

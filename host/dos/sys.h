@@ -54,6 +54,10 @@ ssize_t Write(int fd, const void* buffer, std::size_t count);
 ssize_t Pread(int fd, void* buffer, std::size_t count, off_t offset);
 ssize_t Pwrite(int fd, const void* buffer, std::size_t count, off_t offset);
 int Fdatasync(int fd);
+// syncfs: the data of the whole file system that holds fd.
+int Syncfs(int fd);
+// posix_fadvise; 0 or an error number, as it returns.
+int Fadvise(int fd, off_t offset, off_t length, int advice);
 int Fsync(int fd);
 int Futimens(int fd, const struct timespec times[2]);
 // F_SETLEASE and F_GETLEASE.

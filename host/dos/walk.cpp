@@ -24,6 +24,7 @@
 #include "host/drives.h"
 #include "host/testing.h"
 #include "host/walk.h"
+#include "host/writebehind.h"
 
 namespace host {
 namespace {
@@ -83,6 +84,8 @@ public:
     // still the one that was walked.
     bool RemoveDirectory(int parent, const std::string& name, const struct stat& walked,
                          const std::string& path) {
+        // The names of its files may still wait for their overwrites.
+        FlushWriteBehind();
         struct stat now;
         if (sys::FstatAt(parent, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISDIR(now.st_mode) || !core::SameEntry(now, walked)) {

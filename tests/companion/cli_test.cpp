@@ -41,18 +41,6 @@ std::string Shell(const std::string& command, int* status = nullptr) {
     return output;
 }
 
-// Backslashes as a $'...' quote writes them.
-std::string Doubled(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        out += c;
-        if (c == '\\') {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // ---- Version and manual page ------------------------------------------------
 
 TEST_F(CompanionCliTest, VersionComesFromTheProject) {
@@ -113,14 +101,9 @@ TEST_F(CompanionCliTest, NamesWithControlCharactersAreQuotedInEveryDiagnostic) {
         std::string err;
         int status;
     } cases[] = {
-        {{"-q", clear},
-         "tirvane-wipe: $'" + Doubled(Dos(files / "esc")) +
-             "\\033[2J.txt': not deleted: read-only\n",
-         1},
+        {{"-q", clear}, "tirvane-wipe: $'esc\\033[2J.txt': not deleted: read-only\n", 1},
         {{"-q", "esc\x1b[2J\n.txt"},
-         "tirvane-wipe: $'" + Doubled(Dos(files / "esc")) +
-             "\\033[2J\\n.txt': not deleted: No such "
-             "file or directory\n",
+         "tirvane-wipe: $'esc\\033[2J\\n.txt': not deleted: No such file or directory\n",
          1},
         {{"-q", forged},
          "tirvane-wipe: $'a\\nFile NOT Deleted: C:\\\\other.txt': not deleted: No such file "
@@ -196,7 +179,7 @@ TEST_F(CompanionCliTest, OverwriteThatRunsOutOfSpaceKeepsTheFileAndSaysWhy) {
 
         const Result run = Wipe({"-q", "--level", level, "--grow", "--doublespace", "C", path});
         EXPECT_EQ(run.status, 1);
-        const std::string start = "tirvane-wipe: " + Dos(path) +
+        const std::string start = "tirvane-wipe: " + path +
                                   ": overwrite failed: No space left on device; "
                                   "the file is kept";
         ASSERT_EQ(run.err.rfind(start, 0), 0u) << run.err;
@@ -206,7 +189,7 @@ TEST_F(CompanionCliTest, OverwriteThatRunsOutOfSpaceKeepsTheFileAndSaysWhy) {
             EXPECT_TRUE(Exists(path));
         } else {
             // Renamed first: the line says where the file now is.
-            const std::string as = " as " + Dos(disk / "");
+            const std::string as = " as " + disk / "";
             ASSERT_EQ(run.err.compare(start.size(), as.size(), as), 0) << run.err;
             std::string moved = run.err.substr(start.size() + as.size());
             moved.pop_back();  // the newline

@@ -251,9 +251,9 @@ TEST_F(CompanionTest, FileThatCannotBeWipedIsReportedOnceWithItsCause) {
         {"missing.txt", "not deleted: No such file or directory", ""},
         {"readonly.txt", "not deleted: read-only", ""},
         {"folder", "not deleted: is a directory", ""},
-        {"folder/", "not deleted: is a directory", Dos(files / "folder") + "\\"},
-        {"nodir/", "not deleted: No such file or directory", Dos(files / "nodir") + "\\"},
-        {"readonly.txt/", "not deleted: Not a directory", Dos(files / "readonly.txt") + "\\"},
+        {"folder/", "not deleted: is a directory", ""},
+        {"nodir/", "not deleted: No such file or directory", ""},
+        {"readonly.txt/", "not deleted: Not a directory", ""},
         {"", "not deleted: No such file or directory", "''"},
         {"nosuch/..", "not deleted: No such file or directory", "nosuch/.."},
         {"link.txt", "not deleted: is a symbolic link", ""},
@@ -267,7 +267,7 @@ TEST_F(CompanionTest, FileThatCannotBeWipedIsReportedOnceWithItsCause) {
             const Result run = Wipe({"-q", "--level", level, "good.txt", c.name});
             EXPECT_EQ(run.status, 1);
             // One line for the file left, nothing else.
-            const std::string shown = c.shown.empty() ? Dos(files / c.name) : c.shown;
+            const std::string shown = c.shown.empty() ? c.name : c.shown;
             EXPECT_EQ(run.err, "tirvane-wipe: " + shown + ": " + c.cause + "\n");
             EXPECT_FALSE(Exists(files / "good.txt"));  // the other file is still wiped
         }
@@ -292,8 +292,9 @@ TEST_F(CompanionTest, DirectoryThatForbidsRemovalIsReportedAsPermissionDenied) {
     chmod((files / "locked").c_str(), 0555);
     const Result run = Wipe({"--level", "secret", "locked/kept.txt"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tirvane-wipe: " + Dos(files / "locked/kept.txt") +
-                           ": not deleted: Permission denied\n");
+    EXPECT_EQ(run.err,
+              "tirvane-wipe: locked/kept.txt"
+              ": not deleted: Permission denied\n");
     EXPECT_EQ(ReadFile(files / "locked/kept.txt"), "kept");
 }
 
@@ -435,7 +436,7 @@ TEST_F(CompanionTest, LinesOfRunsSharingStandardErrorNeverMix) {
     }
     const std::vector<std::string> lines = Lines(ReadFile(shared));
     EXPECT_EQ(lines.size(), 800u);
-    const std::string prefix = "tirvane-wipe: " + Dos(files.path()) + "\\r";
+    const std::string prefix = "tirvane-wipe: r";
     const std::string suffix =
         std::string(40, 'x') + ".txt: not deleted: No such file or directory";
     for (const std::string& line : lines) {
@@ -471,9 +472,10 @@ TEST_F(CompanionTest, AFileOpenedDuringItsOverwriteIsKeptWithTheRightWords) {
         });
     });
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tirvane-wipe: " + Dos(files / "open.txt") +
-                           ": overwritten, but another process opened it meanwhile; the file is "
-                           "kept\n");
+    EXPECT_EQ(run.err,
+              "tirvane-wipe: open.txt"
+              ": overwritten, but another process opened it meanwhile; the file is "
+              "kept\n");
     EXPECT_EQ(Remains("open.txt").find('x'), std::string::npos);
 }
 
@@ -493,10 +495,11 @@ TEST_F(CompanionTest, AnOverwriteWithoutALeaseIsNoticedOnce) {
     chmod((files / "b.txt").c_str(), 0666);
     Result run = Wipe({"--level", "secret", "a.txt", "b.txt"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "tirvane-wipe: note: " + Dos(files / "a.txt") +
-                           " was overwritten without a lease (only the file's owner may take "
-                           "one), so a process that had it open could still read or write it "
-                           "(told once)\n");
+    EXPECT_EQ(run.err,
+              "tirvane-wipe: note: a.txt"
+              " was overwritten without a lease (only the file's owner may take "
+              "one), so a process that had it open could still read or write it "
+              "(told once)\n");
     WriteFile(files / "c.txt", "root's c");
     chmod((files / "c.txt").c_str(), 0666);
     run = Wipe({"-q", "--level", "secret", "c.txt"});

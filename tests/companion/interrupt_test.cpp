@@ -104,8 +104,7 @@ TEST_F(CompanionInterruptTest, ASignalAtAnyCallKeepsTheFileUnderWayAndTellsHowFa
                 const std::vector<std::string> kept = Kept();
                 ASSERT_EQ(kept.size(), 1u);
                 if (kept[0] != "diary.txt") {
-                    EXPECT_NE(lines[0].find("kept as " + Dos(files / kept[0])), std::string::npos)
-                        << lines[0];
+                    EXPECT_NE(lines[0].find("kept as " + kept[0]), std::string::npos) << lines[0];
                 }
                 const auto original = std::count(remains.begin(), remains.end(), 'x');
                 const std::size_t done = 3000 - static_cast<std::size_t>(original);
@@ -187,9 +186,8 @@ TEST_F(CompanionInterruptTest, AWalkStopsWhereTheSignalFoundIt) {
     EXPECT_EQ(run.status, 130);
     const std::vector<std::string> lines = Lines(run.err);
     ASSERT_EQ(lines.size(), 2u) << run.err;
-    EXPECT_EQ(
-        lines[0].rfind("tirvane-wipe: " + Dos(files / "tree/b.txt") + ": interrupted (SIGINT)", 0),
-        0u)
+    EXPECT_EQ(lines[0].rfind("tirvane-wipe: " + files / "tree/b.txt" + ": interrupted (SIGINT)", 0),
+              0u)
         << lines[0];
     EXPECT_FALSE(Exists(files / "tree/a.txt"));
     EXPECT_TRUE(Exists(files / "tree/b.txt"));

@@ -86,6 +86,7 @@ TEST(CompanionOptions, RefusedCommandLines) {
         {"--=secret", "a"},
         {"--rec=yes", "a"},
         {"--vers=2"},
+        {"--ver", "a"},  // --version or --verify
         {"-r"},
     };
     for (const auto& args : cases) {
@@ -104,7 +105,7 @@ TEST(CompanionOptions, HelpNeedsNoFile) {
 }
 
 TEST(CompanionOptions, VersionNeedsNoFile) {
-    for (const char* flag : {"--version", "--v"}) {
+    for (const char* flag : {"--version", "--vers"}) {
         Options options;
         EXPECT_EQ(ParseOptions({flag}, options), "");
         EXPECT_TRUE(options.version);

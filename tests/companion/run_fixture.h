@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +42,45 @@ struct Result {
 };
 
 const char kNotice[] = "files are deleted without being overwritten";
+
+// A loopback image of a file system ("ext4", "btrfs"), made and mounted for
+// the test (root, mkfs.TYPE and a loop device needed).
+class LoopImage {
+public:
+    explicit LoopImage(const std::string& type, const std::string& size = "160M") {
+        if (getuid() != 0 ||
+            system(("command -v mkfs." + type + " >/dev/null 2>&1").c_str()) != 0) {
+            return;
+        }
+        image_ = dir_ / (type + ".img");
+        mountPoint_ = dir_ / "mnt";
+        MakeDir(mountPoint_);
+        const std::string quiet = type == "btrfs" ? " -q " : " -q -F ";
+        const std::string make = "truncate -s " + size + " " + image_ + " && mkfs." + type + quiet +
+                                 image_ + " >/dev/null 2>&1 && mount -o loop " + image_ + " " +
+                                 mountPoint_ + " >/dev/null 2>&1";
+        ok_ = system(make.c_str()) == 0;
+    }
+    ~LoopImage() {
+        if (ok_) {
+            const std::string unmount = "umount " + mountPoint_;
+            if (system(unmount.c_str()) != 0) {
+                umount2(mountPoint_.c_str(), MNT_DETACH);
+            }
+        }
+    }
+    LoopImage(const LoopImage&) = delete;
+    LoopImage& operator=(const LoopImage&) = delete;
+    bool ok() const { return ok_; }
+    std::string operator/(const std::string& name) const { return mountPoint_ + "/" + name; }
+    const std::string& image() const { return image_; }
+
+private:
+    TempDir dir_;
+    std::string image_;
+    std::string mountPoint_;
+    bool ok_ = false;
+};
 
 class CompanionTest : public ::testing::Test {
 protected:

@@ -35,7 +35,7 @@ const char kClear[] = "\r\033[K";
 
 TEST_F(CompanionTerminalTest, ProgressShowsOnATerminalOnlyAndIsClearedAtTheEnd) {
     const std::string big = files / "big.bin";
-    const std::string shownName = Dos(big) + ": ";
+    const std::string shownName = big + ": ";
     const auto noDelay = [] { companion::testing::SetProgressDelay(std::chrono::milliseconds(0)); };
 
     const struct {
@@ -110,8 +110,7 @@ TEST_F(CompanionTerminalTest, FileSystemsThatKeepOldBlocksAreToldOncePerFileSyst
             const Result run = WipeHere({"--level", level, "one.txt", "two.txt"}, pretend);
             EXPECT_EQ(run.status, 0);
             // One line, naming the first file, before anything is overwritten.
-            const std::string head =
-                "tirvane-wipe: note: " + Dos(files / "one.txt") + " " + c.words + ": ";
+            const std::string head = "tirvane-wipe: note: one.txt " + std::string(c.words) + ": ";
             const std::string tail =
                 "; the old blocks may stay on the disk (told once per file system)\n";
             EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
@@ -133,41 +132,8 @@ TEST_F(CompanionTerminalTest, FileSystemsThatKeepOldBlocksAreToldOncePerFileSyst
     }
 }
 
-// A loopback btrfs image, mounted for the test (root, mkfs.btrfs and a loop
-// device needed).
-class BtrfsImage {
-public:
-    BtrfsImage() {
-        if (getuid() != 0 || system("command -v mkfs.btrfs >/dev/null 2>&1") != 0) {
-            return;
-        }
-        const std::string image = dir_ / "btrfs.img";
-        mountPoint_ = dir_ / "mnt";
-        MakeDir(mountPoint_);
-        const std::string make = "truncate -s 160M " + image + " && mkfs.btrfs -q " + image +
-                                 " >/dev/null 2>&1 && mount -o loop " + image + " " + mountPoint_ +
-                                 " >/dev/null 2>&1";
-        ok_ = system(make.c_str()) == 0;
-    }
-    ~BtrfsImage() {
-        if (ok_) {
-            const std::string unmount = "umount " + mountPoint_;
-            if (system(unmount.c_str()) != 0) {
-                umount2(mountPoint_.c_str(), MNT_DETACH);
-            }
-        }
-    }
-    bool ok() const { return ok_; }
-    std::string operator/(const std::string& name) const { return mountPoint_ + "/" + name; }
-
-private:
-    TempDir dir_;
-    std::string mountPoint_;
-    bool ok_ = false;
-};
-
 TEST_F(CompanionTerminalTest, BtrfsAndReflinkedCopiesAreToldOnARealImage) {
-    BtrfsImage disk;
+    LoopImage disk("btrfs");
     if (!disk.ok()) {
         GTEST_SKIP() << "needs root, mkfs.btrfs and a loop device";
     }
@@ -184,7 +150,7 @@ TEST_F(CompanionTerminalTest, BtrfsAndReflinkedCopiesAreToldOnARealImage) {
     Result run = Wipe({"--level", "secret", disk / "a.txt", disk / "b.txt"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
-    EXPECT_EQ(run.err.rfind("tirvane-wipe: note: " + Dos(disk / "a.txt") +
+    EXPECT_EQ(run.err.rfind("tirvane-wipe: note: " + disk / "a.txt" +
                                 " lies on btrfs, a copy-on-write file system",
                             0),
               0u)
@@ -198,10 +164,10 @@ TEST_F(CompanionTerminalTest, BtrfsAndReflinkedCopiesAreToldOnARealImage) {
     const std::vector<std::string> lines = Lines(run.err);
     ASSERT_EQ(lines.size(), 2u) << run.err;
     EXPECT_NE(lines[0].find("lies on btrfs"), std::string::npos);
-    EXPECT_EQ(lines[1].rfind("tirvane-wipe: note: " + Dos(disk / "copy.bin") +
-                                 " shares blocks with another file",
-                             0),
-              0u)
+    EXPECT_EQ(
+        lines[1].rfind(
+            "tirvane-wipe: note: " + disk / "copy.bin" + " shares blocks with another file", 0),
+        0u)
         << run.err;
     EXPECT_FALSE(Exists(disk / "copy.bin"));
     EXPECT_EQ(ReadFile(disk / "original.bin"), std::string(1 << 20, 'o'));

@@ -140,14 +140,15 @@ TEST_F(CompanionTreeTest, ReportsEveryEntryLeftAndKeepsTheDirectoriesThatHoldThe
     const Result run = Wipe({"-q", "--recursive", "--level", "secret", "tree"});
     EXPECT_EQ(run.status, 1);
     const std::vector<std::string> expected = {
-        "tirvane-wipe: " + Dos(files / "tree/pipe") + ": is a FIFO; left as it is",
-        "tirvane-wipe: " + Dos(files / "tree/sub/readonly.txt") + ": not deleted: read-only",
-        "tirvane-wipe: " + files / longName +
+        "tirvane-wipe: tree/pipe: is a FIFO; left as it is",
+        "tirvane-wipe: tree/sub/readonly.txt: not deleted: read-only",
+        "tirvane-wipe: " + longName +
             ": cannot be named as a DOS path: its name alone is longer than a DOS path can hold; "
             "left untouched",
-        "tirvane-wipe: " + files / "tree/a:b.txt" +
-            ": cannot be named as a DOS path: its name holds a backslash or a colon; left "
-            "untouched",
+        "tirvane-wipe: tree/a:b.txt"
+
+        ": cannot be named as a DOS path: its name holds a backslash or a colon; left "
+        "untouched",
     };
     EXPECT_EQ(Sorted(Lines(run.err)), Sorted(expected)) << run.err;
     EXPECT_TRUE(Overwritten("tree/gone.txt"));
@@ -174,21 +175,15 @@ TEST_F(CompanionTreeTest, NamedEntriesThatAreNoTreeToWalk) {
         std::string err;
     } cases[] = {
         // Without -r a directory is refused as before.
-        {{"-q", "dir"},
-         1,
-         "tirvane-wipe: " + Dos(files / "dir") + ": not deleted: is a directory\n"},
+        {{"-q", "dir"}, 1, "tirvane-wipe: dir: not deleted: is a directory\n"},
         // A link to a directory is refused like any named link.
-        {{"-qr", "dirlink"},
-         1,
-         "tirvane-wipe: " + Dos(files / "dirlink") + ": not deleted: is a symbolic link\n"},
+        {{"-qr", "dirlink"}, 1, "tirvane-wipe: dirlink: not deleted: is a symbolic link\n"},
         // Neither the root, nor "." or "..", as rm has it.
         {{"-qr", "."}, 1, "tirvane-wipe: .: refusing to remove '/', '.' or '..'\n"},
         {{"-qr", "dir/inner/../"},
          1,
          "tirvane-wipe: dir/inner/../: refusing to remove '/', '.' or '..'\n"},
-        {{"-qr", "missing"},
-         1,
-         "tirvane-wipe: " + Dos(files / "missing") + ": not deleted: No such file or directory\n"},
+        {{"-qr", "missing"}, 1, "tirvane-wipe: missing: not deleted: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -213,8 +208,7 @@ TEST_F(CompanionTreeTest, NeverEntersAnotherFileSystem) {
     const Result run = Wipe({"-qr", "--level", "secret", "tree"});
     umount2((files / "tree/mnt").c_str(), MNT_DETACH);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tirvane-wipe: " + Dos(files / "tree/mnt") +
-                           ": on another file system; left as it is\n");
+    EXPECT_EQ(run.err, "tirvane-wipe: tree/mnt: on another file system; left as it is\n");
     EXPECT_TRUE(Overwritten("tree/mine.txt"));
     EXPECT_TRUE(fs::is_directory(files / "tree/mnt"));
 }
@@ -233,8 +227,7 @@ TEST_F(CompanionTreeTest, NeverEntersABindMountOfTheSameFileSystem) {
     const Result run = Wipe({"-qr", "--level", "secret", "tree"});
     umount2((files / "tree/mnt").c_str(), MNT_DETACH);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
-              "tirvane-wipe: " + Dos(files / "tree/mnt") + ": a mount point; left as it is\n");
+    EXPECT_EQ(run.err, "tirvane-wipe: tree/mnt: a mount point; left as it is\n");
     EXPECT_TRUE(Overwritten("tree/mine.txt"));
     EXPECT_EQ(ReadFile(files / "elsewhere/theirs.txt"), "theirs");
 }
@@ -273,8 +266,7 @@ TEST_F(CompanionTreeTest, DirectoriesSwappedForLinksDuringTheWalkLeadNowhereElse
             });
         });
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err,
-                  "tirvane-wipe: " + Dos(tree + "/a") + ": changed during the walk; not removed\n");
+        EXPECT_EQ(run.err, "tirvane-wipe: " + tree + "/a: changed during the walk; not removed\n");
         for (const char* name : {"1.txt", "2.txt", "3.txt"}) {
             EXPECT_EQ(ReadFile(elsewhere + "/" + name), "elsewhere") << name;
         }

@@ -1,0 +1,372 @@
+// Write-behind: overwrites brought to the device together, names removed
+// after them.
+//
+// A flush brings the waiting data to the device with one syncfs per file
+// system (one journal commit and one cache flush for the whole batch, where
+// a flush per file costs one each); when syncfs fails, each file's own
+// fdatasync tells which of them failed. Only then are names removed, each
+// in the directory that its wipe held and only when it still names the
+// file that was written.
+
+#include "host/dos/behind.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/dos/sys.h"
+#include "host/writebehind.h"
+
+namespace host {
+namespace core {
+namespace {
+
+// A batch: at most this many files, and this many bytes waiting.
+constexpr std::size_t kBatchFiles = 128;
+constexpr long long kBatchBytes = 256LL << 20;
+
+struct WaitingData {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    long long bytes = 0;
+    int tag = 0;
+    WriteWatch watch;
+};
+
+struct WaitingName {
+    int dirFd = -1;  // our own descriptor of the directory
+    dev_t dirDev = 0;
+    ino_t dirIno = 0;
+    std::string name;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int tag = 0;
+    std::string dosPath;
+};
+
+struct WriteBehindState {
+    bool on = false;
+    bool verify = false;
+    int tag = 0;
+    std::vector<WaitingData> data;
+    std::vector<WaitingName> names;
+    long long bytes = 0;
+    std::vector<BehindReport> reports;
+};
+
+WriteBehindState& State() {
+    static WriteBehindState state;
+    return state;
+}
+
+void Report(int tag, BehindReport::Kind kind, const std::string& dosPath,
+            const std::string& cause = std::string()) {
+    State().reports.push_back(BehindReport{tag, kind, dosPath, cause});
+}
+
+// Whether the extents before and after the overwrite are the same blocks,
+// none of them shared with another file.
+bool SameBlocks(const std::vector<Extent>& before, const std::vector<Extent>& after) {
+    if (before.size() != after.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const Extent& a = before[i];
+        const Extent& b = after[i];
+        constexpr std::uint32_t kShared = 0x2000;  // FIEMAP_EXTENT_SHARED
+        if (a.logical != b.logical || a.physical != b.physical || a.length != b.length ||
+            ((a.flags | b.flags) & kShared) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads the written stretches back from the device (past the page cache
+// where the file system allows it) and compares them with their hashes.
+// False when anything differs; `direct` tells whether the reads came from
+// the device.
+bool ReadsBackAsWritten(const WaitingData& d, const WaitingName* name, bool& direct) {
+    direct = false;
+    sys::Fadvise(d.fd, 0, 0, 4);  // POSIX_FADV_DONTNEED: the data are clean now
+    int fd = -1;
+    if (name != nullptr) {
+        fd = sys::OpenAt(name->dirFd, name->name.c_str(),
+                         O_RDONLY | O_DIRECT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        direct = fd >= 0;
+    }
+    if (fd < 0) {
+        fd = sys::Dup(d.fd);
+        if (fd < 0) {
+            return false;
+        }
+    }
+    constexpr std::size_t kAlign = 4096;
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    char* buffer =
+        static_cast<char*>(::operator new(kChunk + kAlign, std::align_val_t(kAlign), std::nothrow));
+    if (buffer == nullptr) {
+        sys::Close(fd);
+        return false;
+    }
+    bool same = true;
+    for (const WrittenRange& range : d.watch.written) {
+        // The whole aligned stretch around it, in chunks; the range's part
+        // of it hashed as one piece.
+        const FILEPOS from = range.at - range.at % static_cast<FILEPOS>(kAlign);
+        const FILEPOS to = range.at + static_cast<FILEPOS>(range.length);
+        std::string bytes;
+        bytes.reserve(range.length);
+        for (FILEPOS at = from; at < to && same;) {
+            ssize_t n = sys::Pread(fd, buffer, kChunk, at);
+            if (n <= 0) {
+                same = false;
+                break;
+            }
+            const FILEPOS end = std::min(to, at + n);
+            const FILEPOS start = std::max(at, range.at);
+            if (end > start) {
+                bytes.append(buffer + (start - at), static_cast<std::size_t>(end - start));
+            }
+            at += n;
+        }
+        same = same && bytes.size() == range.length &&
+               HashBytes(bytes.data(), bytes.size()) == range.hash;
+        if (!same) {
+            break;
+        }
+    }
+    ::operator delete(buffer, std::align_val_t(kAlign));
+    sys::Close(fd);
+    return same;
+}
+
+// Whether the written stretches, in order, cover the file from its start
+// to `size` without overlapping.
+bool CoversTheFile(const std::vector<WrittenRange>& written, FILEPOS size) {
+    FILEPOS next = 0;
+    for (const WrittenRange& range : written) {
+        if (range.at != next) {
+            return false;
+        }
+        next += static_cast<FILEPOS>(range.length);
+    }
+    return next == size;
+}
+
+void Verify(const WaitingData& d, const WaitingName* name) {
+    const int tag = name != nullptr ? name->tag : d.tag;
+    const std::string dosPath = name != nullptr ? name->dosPath : std::string();
+    struct stat st;
+    std::vector<Extent> after;
+    if (!d.watch.extentsKnown || d.watch.straight || sys::Fstat(d.fd, &st) != 0 ||
+        !CoversTheFile(d.watch.written, st.st_size) || !ReadExtents(d.fd, false, after)) {
+        Report(tag, BehindReport::Kind::Unverifiable, dosPath);
+        return;
+    }
+    bool direct = false;
+    if (!ReadsBackAsWritten(d, name, direct)) {
+        Report(tag, BehindReport::Kind::Differs, dosPath);
+    } else if (!SameBlocks(d.watch.before, after)) {
+        Report(tag, BehindReport::Kind::Moved, dosPath);
+    } else if (!direct) {
+        Report(tag, BehindReport::Kind::Unverifiable, dosPath);
+    } else {
+        Report(tag, BehindReport::Kind::Verified, dosPath);
+    }
+}
+
+void Flush() {
+    WriteBehindState& state = State();
+    if (state.data.empty() && state.names.empty()) {
+        return;
+    }
+    // The data to the device: one syncfs for each file system; when it
+    // fails, each file's own flush tells which.
+    std::vector<Fault> faults(state.data.size());
+    std::vector<bool> done(state.data.size(), false);
+    for (std::size_t i = 0; i < state.data.size(); ++i) {
+        if (done[i]) {
+            continue;
+        }
+        const bool together = sys::Syncfs(state.data[i].fd) == 0;
+        for (std::size_t k = i; k < state.data.size(); ++k) {
+            if (!done[k] && state.data[k].dev == state.data[i].dev) {
+                done[k] = true;
+                if (!together && sys::Fdatasync(state.data[k].fd) != 0) {
+                    faults[k] = LastSystemFault();
+                }
+            }
+        }
+    }
+    // Then the names, each once its file's data are on the device.
+    for (const WaitingName& name : state.names) {
+        const WaitingData* data = nullptr;
+        const Fault* fault = nullptr;
+        for (std::size_t i = 0; i < state.data.size(); ++i) {
+            if (state.data[i].dev == name.dev && state.data[i].ino == name.ino) {
+                data = &state.data[i];
+                fault = &faults[i];
+            }
+        }
+        if (fault != nullptr && *fault) {
+            Report(name.tag, BehindReport::Kind::Kept, name.dosPath, fault->Text());
+            continue;
+        }
+        if (state.verify && data != nullptr) {
+            Verify(*data, &name);
+        }
+        struct stat st;
+        if (sys::FstatAt(name.dirFd, name.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            Report(name.tag, BehindReport::Kind::NotRemoved, name.dosPath,
+                   LastSystemFault().Text());
+        } else if (!SameEntry(st, name.dev, name.ino)) {
+            Report(name.tag, BehindReport::Kind::NotRemoved, name.dosPath, kChangedDuringWipe);
+        } else if (sys::UnlinkAt(name.dirFd, name.name.c_str()) != 0) {
+            Report(name.tag, BehindReport::Kind::NotRemoved, name.dosPath,
+                   LastSystemFault().Text());
+        }
+    }
+    // Data whose names were not given to remove: told only when they failed.
+    for (std::size_t i = 0; i < state.data.size(); ++i) {
+        const WaitingData& d = state.data[i];
+        bool named = false;
+        for (const WaitingName& name : state.names) {
+            named = named || (name.dev == d.dev && name.ino == d.ino);
+        }
+        if (!named && faults[i]) {
+            Report(d.tag, BehindReport::Kind::Kept, std::string(), faults[i].Text());
+        }
+    }
+    DropWriteBehind();
+}
+
+}  // namespace
+
+bool WritingBehind() { return State().on; }
+
+bool VerifyingBehind() { return State().on && State().verify; }
+
+bool DeferCommit(OpenHandle& h) {
+    WriteBehindState& state = State();
+    if (!state.on) {
+        return false;
+    }
+    struct stat st;
+    if (sys::Fstat(h.fd, &st) != 0) {
+        return false;  // committed at once, as without write-behind
+    }
+    if (state.data.size() >= kBatchFiles || state.bytes >= kBatchBytes) {
+        Flush();
+    }
+    WaitingData d;
+    d.fd = h.fd;
+    d.dev = st.st_dev;
+    d.ino = st.st_ino;
+    d.bytes = st.st_size;
+    d.tag = state.tag;
+    d.watch = std::move(h.watch);
+    state.bytes += d.bytes;
+    state.data.push_back(std::move(d));
+    return true;
+}
+
+bool HasWaitingData(dev_t dev, ino_t ino) {
+    for (const WaitingData& d : State().data) {
+        if (d.dev == dev && d.ino == ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Fault DeferRemoval(int dirFd, dev_t dirDev, ino_t dirIno, const char* name, const struct stat& st,
+                   const std::string& dosPath) {
+    const int own = sys::Dup(dirFd);
+    if (own < 0) {
+        return LastSystemFault();
+    }
+    State().names.push_back(
+        WaitingName{own, dirDev, dirIno, name, st.st_dev, st.st_ino, State().tag, dosPath});
+    return Fault{};
+}
+
+void MoveAsideIfWaiting(int dirFd, dev_t dirDev, ino_t dirIno, const std::string& name) {
+    for (WaitingName& waiting : State().names) {
+        if (waiting.name != name || waiting.dirDev != dirDev || waiting.dirIno != dirIno) {
+            continue;
+        }
+        static unsigned serial = 0;
+        for (int tries = 0; tries < 100; ++tries) {
+            const std::string aside =
+                ".tirvane-wipe-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+            if (sys::RenameNoReplaceAt(dirFd, name.c_str(), dirFd, aside.c_str()) == 0) {
+                waiting.name = aside;
+                return;
+            }
+            if (errno != EEXIST) {
+                return;  // the call that needs the name finds the file there
+            }
+        }
+        return;
+    }
+}
+
+void DropWriteBehind() {
+    WriteBehindState& state = State();
+    for (const WaitingData& d : state.data) {
+        sys::Close(d.fd);
+    }
+    for (const WaitingName& name : state.names) {
+        sys::Close(name.dirFd);
+    }
+    state.data.clear();
+    state.names.clear();
+    state.bytes = 0;
+}
+
+void ResetWriteBehind() {
+    DropWriteBehind();
+    State() = WriteBehindState{};
+}
+
+}  // namespace core
+
+void WriteBehind(bool on, bool verify) {
+    core::WriteBehindState& state = core::State();
+    if (!on) {
+        core::Flush();
+    }
+    state.on = on;
+    state.verify = on && verify;
+}
+
+void TagWrites(int tag) { core::State().tag = tag; }
+
+void FlushWriteBehind() { core::Flush(); }
+
+int OldestWaitingTag() {
+    int oldest = -1;
+    for (const core::WaitingData& d : core::State().data) {
+        oldest = oldest < 0 || d.tag < oldest ? d.tag : oldest;
+    }
+    for (const core::WaitingName& name : core::State().names) {
+        oldest = oldest < 0 || name.tag < oldest ? name.tag : oldest;
+    }
+    return oldest;
+}
+
+std::vector<BehindReport> TakeWriteBehindReports() {
+    std::vector<BehindReport> reports;
+    reports.swap(core::State().reports);
+    return reports;
+}
+
+}  // namespace host
