@@ -298,6 +298,15 @@ Fault DeferRemoval(int dirFd, dev_t dirDev, ino_t dirIno, const char* name, cons
     return Fault{};
 }
 
+namespace {
+
+pid_t Pid() {
+    static const pid_t pid = getpid();
+    return pid;
+}
+
+}  // namespace
+
 void MoveAsideIfWaiting(int dirFd, dev_t dirDev, ino_t dirIno, const std::string& name) {
     for (WaitingName& waiting : State().names) {
         if (waiting.name != name || waiting.dirDev != dirDev || waiting.dirIno != dirIno) {
@@ -306,7 +315,7 @@ void MoveAsideIfWaiting(int dirFd, dev_t dirDev, ino_t dirIno, const std::string
         static unsigned serial = 0;
         for (int tries = 0; tries < 100; ++tries) {
             const std::string aside =
-                ".tirvane-wipe-" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+                ".tirvane-wipe-" + std::to_string(Pid()) + "-" + std::to_string(++serial);
             if (sys::RenameNoReplaceAt(dirFd, name.c_str(), dirFd, aside.c_str()) == 0) {
                 waiting.name = aside;
                 return;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "host/ascii.h"
 #include "host/dos/behind.h"
@@ -94,13 +95,14 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
     request.startsHold = (style & OF_EXIST) != 0 && writes;
     core::Fault fault;
     bool leased = false;
-    int fd = core::OpenRegular(resolved, request, fault, leased);
+    struct stat opened {};
+    int fd = core::OpenRegular(resolved, request, fault, leased, &opened);
     if (fd < 0) {
         return Failed(of, fault);
     }
     bool look = (style & OF_EXIST) != 0;
     bool shared = false;
-    if ((fault = core::ShareWithOpenHandles(fd, look, shared))) {
+    if ((fault = core::ShareWithOpenHandles(fd, look, shared, &opened))) {
         sys::Close(fd);
         fault.dosCode = core::kErrAccessDenied;
         return Failed(of, fault);
@@ -115,7 +117,14 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
         sys::Close(fd);
         return Failed(of, core::SystemFault(EMFILE, "openat"));
     }
-    core::FindHandle(handle)->drive = resolved.drive;
+    core::OpenHandle* opening = core::FindHandle(handle);
+    opening->drive = resolved.drive;
+    opening->identified = true;
+    opening->dev = opened.st_dev;
+    opening->ino = opened.st_ino;
+    if (leased) {
+        opening->leasedSize = opened.st_size;
+    }
     // An overwrite to be verified: where the file's blocks lie before it.
     if (request.exclusive && core::VerifyingBehind()) {
         core::OpenHandle* h = core::FindHandle(handle);

@@ -80,7 +80,8 @@ const char* KindRefusal(mode_t mode) {
     return kNotRegular;
 }
 
-int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fault, bool& leased) {
+int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fault, bool& leased,
+                struct stat* opened) {
     leased = false;
     if (path.asDirectory) {
         fault = AsDirectoryFault(path, "openat");
@@ -238,7 +239,10 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
         return fail(cause);
     }
     if (request.startsHold) {
-        StartHold(pinned, dir, after, path.dosDir, path.name);
+        StartHold(pinned, path.rootFd, path.systemDir, dir, after, path.dosDir, path.name);
+    }
+    if (opened != nullptr) {
+        *opened = after;
     }
     return fd;
 }

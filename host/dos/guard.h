@@ -8,6 +8,8 @@
 #include "host/dos/fault.h"
 #include "host/dos/internal.h"
 
+struct stat;
+
 namespace host::core {
 
 // What OpenRegular is asked for.
@@ -23,7 +25,9 @@ struct OpenRequest {
 
 // Opens the regular file at `path` as asked: a descriptor, or -1 with the
 // fault. `leased` tells whether a write lease was taken on it.
-int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fault, bool& leased);
+// `opened`, when given, receives the status of the file opened.
+int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fault, bool& leased,
+                struct ::stat* opened = nullptr);
 
 // Deletes the regular file at `path`; in the held directory only the file
 // that is there, and the held file only when it is still the one found.

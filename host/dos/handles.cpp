@@ -109,6 +109,10 @@ Fault Load(OpenHandle& h, FILEPOS at) {
             break;
         }
         done += static_cast<std::size_t>(n);
+        if (h.leasedSize >= 0 && !h.changed &&
+            w.start + static_cast<FILEPOS>(done) >= h.leasedSize) {
+            break;
+        }
     }
     w.length = done;
     w.loaded = true;
@@ -352,13 +356,15 @@ FILEPOS Length(OpenHandle& h, Fault& fault) {
     return length;
 }
 
-Fault ShareWithOpenHandles(int fd, bool look, bool& shared) {
+Fault ShareWithOpenHandles(int fd, bool look, bool& shared, const struct stat* opened) {
     shared = false;
     if (g_openCount == 0) {
         return Fault{};
     }
-    struct stat st;
-    if (sys::Fstat(fd, &st) != 0) {
+    struct stat st {};
+    if (opened != nullptr) {
+        st = *opened;
+    } else if (sys::Fstat(fd, &st) != 0) {
         return Fault{};  // the open itself found the file; nothing to share
     }
     for (OpenHandle& h : Handles()) {

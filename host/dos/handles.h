@@ -72,6 +72,10 @@ struct OpenHandle {
     bool identified = false;  // dev and ino are known
     dev_t dev = 0;
     ino_t ino = 0;
+    // The file's size when it was opened under a lease, which keeps every
+    // other writer off: reading stops there without asking again. -1 when
+    // not known.
+    FILEPOS leasedSize = -1;
     char drive = 0;    // the drive letter it was opened through
     WriteWatch watch;  // with write-behind's verification only
 };
@@ -93,7 +97,8 @@ FILEPOS Length(OpenHandle& h, Fault& fault);
 // it writes back its window, and unless the new handle is only a look, they
 // all go straight to the system from now on, so that each sees what the
 // others write. `shared` tells whether any was open.
-Fault ShareWithOpenHandles(int fd, bool look, bool& shared);
+// `opened` is the file's status when the caller has it.
+Fault ShareWithOpenHandles(int fd, bool look, bool& shared, const struct ::stat* opened = nullptr);
 // Before a file is renamed or deleted: whatever a handle holds written for
 // the file with this device and inode goes to it.
 Fault WriteBackFile(dev_t dev, ino_t ino);

@@ -17,6 +17,12 @@ struct Hold {
     int dirFd = -1;       // the directory, opened by the check (O_PATH)
     dev_t dirDev = 0;
     ino_t dirIno = 0;
+    // The directory is the drive's root itself (a substituted drive, held
+    // open): no path can lead elsewhere, and its status is the one the
+    // check took.
+    bool isRoot = false;
+    int rootFd = -1;
+    struct stat dirStat {};
     dev_t fileDev = 0;
     ino_t fileIno = 0;
     std::string dosDir;  // as the drive layer spells it ("C:\DOCS")
@@ -44,7 +50,14 @@ bool Locate(const ResolvedPath& path, bool changes, Place& place, struct stat* d
         fault = Refusal(kChangedDuringWipe);
         return false;
     }
-    if (changes) {
+    if (changes && hold.isRoot && path.rootFd == hold.rootFd && path.systemDir == ".") {
+        if (dirStat != nullptr) {
+            *dirStat = hold.dirStat;
+        }
+        if (haveDirStat != nullptr) {
+            *haveDirStat = true;
+        }
+    } else if (changes) {
         // The path may pass through links, as long as it still leads to the
         // directory that the check found.
         struct stat st;
@@ -76,12 +89,15 @@ bool HeldDirectory(dev_t& dev, ino_t& ino) {
     return hold.active;
 }
 
-void StartHold(int dirFd, const struct stat& dir, const struct stat& file,
-               const std::string& dosDir, const std::string& name) {
+void StartHold(int dirFd, int rootFd, const std::string& systemDir, const struct stat& dir,
+               const struct stat& file, const std::string& dosDir, const std::string& name) {
     ReleaseHold();
     Hold& hold = TheHold();
     hold.active = true;
     hold.dirFd = dirFd;
+    hold.isRoot = systemDir == "." && rootFd >= 0;
+    hold.rootFd = rootFd;
+    hold.dirStat = dir;
     hold.dirDev = dir.st_dev;
     hold.dirIno = dir.st_ino;
     hold.fileDev = file.st_dev;

@@ -34,9 +34,10 @@ struct Place {
 bool Locate(const ResolvedPath& path, bool changes, Place& place, struct ::stat* dirStat,
             bool* haveDirStat, Fault& fault);
 // Starts holding the file `file` named `name` in the directory open at
-// dirFd (which the hold now owns), the DOS directory `dosDir`.
-void StartHold(int dirFd, const struct ::stat& dir, const struct ::stat& file,
-               const std::string& dosDir, const std::string& name);
+// dirFd (which the hold now owns), the DOS directory `dosDir`, found at
+// `systemDir` from the drive's root `rootFd`.
+void StartHold(int dirFd, int rootFd, const std::string& systemDir, const struct ::stat& dir,
+               const struct ::stat& file, const std::string& dosDir, const std::string& name);
 // The held directory's device and inode; false when nothing is held.
 bool HeldDirectory(dev_t& dev, ino_t& ino);
 // Whether an entry is the held file.
