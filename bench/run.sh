@@ -99,6 +99,49 @@ run_shred_small() {
   "$timeit" shred -n 1 -u --remove=unlink "$fsdir"/*
   [ -z "$(ls -A "$fsdir")" ] || { echo "error: files left" >&2; exit 1; }
 }
+# 2,000 files of 4 KiB in 20 directories, on the disk.
+make_tree() {
+  rm -rf "$fsdir"; mkdir "$fsdir"
+  head -c 4096 /dev/urandom > "$work/seed"
+  for d in $(seq 1 20); do
+    mkdir "$fsdir/d$d"
+    for i in $(seq 1 100); do cp "$work/seed" "$fsdir/d$d/file$i.dat"; done
+  done
+  sync -f "$fsdir"
+}
+run_tirvane_tree() {  # secret|topsecret
+  make_tree
+  "$timeit" "$wipe" -qr --level "$1" "$fsdir"; gone "$fsdir"
+}
+run_shred_tree() {  # unlink|wipesync (shred's default -u)
+  make_tree
+  "$timeit" sh -c "find '$fsdir' -type f -exec shred -n0 -z --remove=$1 {} + && rm -rf '$fsdir'"
+  gone "$fsdir"
+}
+run_rm_tree() {
+  make_tree
+  "$timeit" rm -rf "$fsdir"; gone "$fsdir"
+}
+run_tirvane_verify() {  # MiB warm|cold
+  make_file "$1" "$f"; settle "$f" "$2"
+  "$timeit" "$wipe" -q --verify --level secret "$f"; gone "$f"
+}
+# N files of a few bytes, 1,000 to a directory, on the disk.
+make_many() {
+  rm -rf "$fsdir"; mkdir "$fsdir"
+  for d in $(seq 1 $(($1 / 1000))); do
+    mkdir "$fsdir/d$d"
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    (cd "$fsdir/d$d" && seq 1 1000 | xargs sh -c 'for x; do echo "$x" > "$x.dat"; done' sh)
+  done
+  sync -f "$fsdir"
+}
+# Seconds and peak RSS (KiB) of one -r run over N files.
+run_many() {  # N
+  make_many "$1"
+  /usr/bin/time -f '%e %M' "$wipe" -qr --level secret "$fsdir" 2>&1 >/dev/null | tail -1
+  gone "$fsdir"
+}
 run_tirvane_help() { "$timeit" -n 200 "$wipe" --help; }
 run_shred_help() { "$timeit" -n 200 shred --help; }
 
@@ -131,11 +174,16 @@ compare() {
 fmt() { awk -v s="$1" 'BEGIN { if (s < 0.1) printf "%.2f ms", s * 1000; else printf "%.2f s", s }'; }
 
 echo "Measuring in $work, $rounds rounds (progress on stderr)..." >&2
-compare "Secret, 1 GiB, warm" 1.5 "dd floor" "run_tirvane_secret 1024 warm" "run_dd_floor 1024 warm"
+compare "Secret, 1 GiB, warm" 1.15 "dd floor" "run_tirvane_secret 1024 warm" "run_dd_floor 1024 warm"
+compare "Secret --verify, 1 GiB, warm" 2.2 "dd floor" "run_tirvane_verify 1024 warm" "run_dd_floor 1024 warm"
 compare "Secret, 1 GiB, warm" 0.5 "shred -n 0 -z -u" "run_tirvane_secret 1024 warm" "run_shred_zero 1024 warm"
 compare "Secret, 1 GiB, cold" 2.5 "dd floor" "run_tirvane_secret 1024 cold" "run_dd_floor 1024 cold"
 compare "Secret, 1 GiB, cold" "" "shred -n 0 -z -u" "run_tirvane_secret 1024 cold" "run_shred_zero 1024 cold"
-compare "TopSecret, 1,000 files of 4 KiB" 1.0 "shred -n 1 -u --remove=unlink" "run_tirvane_small" "run_shred_small"
+compare "TopSecret, 1,000 files of 4 KiB" 0.5 "shred -n 1 -u --remove=unlink" "run_tirvane_small" "run_shred_small"
+compare "-r Secret, 2,000 × 4 KiB in 20 dirs" 0.5 "find … shred -n0 -z -u --remove=unlink" "run_tirvane_tree secret" "run_shred_tree unlink"
+compare "-r TopSecret, 2,000 × 4 KiB in 20 dirs" 0.6 "find … shred -n0 -z -u --remove=unlink" "run_tirvane_tree topsecret" "run_shred_tree unlink"
+compare "-r Secret, 2,000 × 4 KiB in 20 dirs" "" "find … shred -n0 -z -u (default -u)" "run_tirvane_tree secret" "run_shred_tree wipesync"
+compare "-r Secret, 2,000 × 4 KiB in 20 dirs" 2.0 "rm -rf" "run_tirvane_tree secret" "run_rm_tree"
 compare "start-up: --help (one run)" 1.5 "shred --help" "run_tirvane_help" "run_shred_help"
 
 # Peak memory of the wipe, by file size.
@@ -148,6 +196,12 @@ rss() {  # MiB
 rss1=$(rss 1)
 rss1024=$(rss 1024)
 rssmet=$(awk -v a="$rss1" -v b="$rss1024" 'BEGIN { print (a <= 4096 && b <= 4096 && (a - b <= 256 && b - a <= 256)) ? "yes" : "NO" }')
+
+# -r over many files: time per file and peak memory at 10,000 and 100,000.
+read -r t10k m10k <<< "$(run_many 10000)"
+read -r t100k m100k <<< "$(run_many 100000)"
+scale=$(awk -v a="$t10k" -v b="$t100k" 'BEGIN { print (b / 100000) / (a / 10000) }')
+scalemet=$(awk -v r="$scale" -v m="$m100k" 'BEGIN { print (r <= 1.2 && m <= 8192) ? "yes" : "NO" }')
 
 bigrow=""
 if [ "$big" = 1 ]; then
@@ -170,4 +224,5 @@ echo "| case | tirvane-wipe (median) | reference | reference (median) | ratio (m
 echo "|---|---|---|---|---|---|---|"
 printf '%s\n' "${rows[@]}"
 [ -n "$bigrow" ] && echo "$bigrow"
+printf '| %s | %s | %s | %s | %.2f× | %s | %s |\n' "-r Secret, 100,000 files: s per file, peak RSS" "$(awk -v t="$t100k" 'BEGIN { printf "%.0f µs", t * 10 }'), ${m100k} KiB" "the same at 10,000 files" "$(awk -v t="$t10k" 'BEGIN { printf "%.0f µs", t * 100 }'), ${m10k} KiB" "$scale" "≤ 1.2×, ≤ 8192 KiB" "$scalemet"
 echo "| peak RSS, Secret, 1 MiB / 1 GiB | ${rss1} KiB / ${rss1024} KiB | | | | ≤ 4096 KiB, equal | $rssmet |"
