@@ -223,15 +223,18 @@ void Flush() {
         if (state.verify && data != nullptr) {
             Verify(*data, &name);
         }
+        // Removed only while the name still holds the file that waited.
         struct stat st;
-        if (sys::FstatAt(name.dirFd, name.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            Report(name.tag, BehindReport::Kind::NotRemoved, name.dosPath,
-                   LastSystemFault().Text());
-        } else if (!SameEntry(st, name.dev, name.ino)) {
-            Report(name.tag, BehindReport::Kind::NotRemoved, name.dosPath, kChangedDuringWipe);
-        } else if (sys::UnlinkAt(name.dirFd, name.name.c_str()) != 0) {
-            Report(name.tag, BehindReport::Kind::NotRemoved, name.dosPath,
-                   LastSystemFault().Text());
+        std::string why;
+        const bool there =
+            sys::FstatAt(name.dirFd, name.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (there && !SameEntry(st, name.dev, name.ino)) {
+            why = kChangedDuringWipe;
+        } else if (!there || sys::UnlinkAt(name.dirFd, name.name.c_str()) != 0) {
+            why = LastSystemFault().Text();
+        }
+        if (!why.empty()) {
+            Report(name.tag, BehindReport::Kind::NotRemoved, name.dosPath, why);
         }
     }
     // Data whose names were not given to remove: told only when they failed.

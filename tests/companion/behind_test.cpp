@@ -129,12 +129,12 @@ TEST_F(CompanionBehindTest, AFlushThatFailsKeepsOnlyTheFilesItCouldNotBring) {
     const Result run = WipeHere({"-q", "--level", "secret", "a.txt", "b.txt", "c.txt"}, [] {
         int datasyncs = 0;
         host::testing::SetFsCallHook([datasyncs](int, const char* call) mutable {
+            // The batch as a whole fails, and each file's own flush then
+            // tells: b.txt failed.
+            const bool fails = std::strcmp(call, "syncfs") == 0 ||
+                               (std::strcmp(call, "fdatasync") == 0 && ++datasyncs == 2);
             host::testing::FsCallFault fault;
-            if (std::strcmp(call, "syncfs") == 0) {
-                fault.error = EIO;  // the batch as a whole fails...
-            } else if (std::strcmp(call, "fdatasync") == 0 && ++datasyncs == 2) {
-                fault.error = EIO;  // ...and each file's own flush tells: b.txt failed
-            }
+            fault.error = fails ? EIO : 0;
             return fault;
         });
     });

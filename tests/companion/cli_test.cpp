@@ -65,7 +65,7 @@ TEST_F(CompanionCliTest, ManualPageRendersAndCoversEveryOption) {
     for (const char* word :
          {"TIRVANE-WIPE(1)", "NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "--level",
           "--grow", "--no-grow", "--doublespace", "-r, --recursive", "-q, --quiet", "-h, --help",
-          "--version", "C:\\home\\ann\\a.txt: not deleted: read-only", "btrfs",
+          "--version", "--verify", "tirvane-wipe: a.txt: not deleted: read-only", "btrfs",
           // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one text with the version
           "Tirvane " TIRVANE_VERSION}) {
         EXPECT_NE(page.find(word), std::string::npos) << word;
