@@ -12,6 +12,7 @@
 #include <QStylePainter>
 
 #include "host/bwcc.h"
+#include "host/gui/access.h"
 #include "host/gui/app.h"
 #include "host/gui/controls.h"
 #include "host/ui.h"
@@ -151,6 +152,7 @@ protected:
 class RadioWidget : public QRadioButton {
 public:
     explicit RadioWidget(QWidget* parent) : QRadioButton(parent) {
+        MarkForAccess(this, AccessKind::Radio);
         setAutoExclusive(false);
         connect(this, &QRadioButton::clicked, [this]() { Notify(hwnd, BN_CLICKED); });
     }

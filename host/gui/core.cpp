@@ -15,6 +15,7 @@
 #include "host/bwcc.h"
 #include "host/console.h"
 #include "host/dos/internal.h"
+#include "host/gui/access.h"
 #include "host/gui/app.h"
 #include "host/gui/input.h"
 #include "host/gui/objects.h"
@@ -92,14 +93,14 @@ void ResetObjects() {
 // ---- Application and lifetimes ---------------------------------------------
 
 void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr) {
-        return;
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "tirvane";
+        static char* argv[] = {name, nullptr};
+        g_app = new QApplication(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
     }
-    static int argc = 1;
-    static char name[] = "tirvane";
-    static char* argv[] = {name, nullptr};
-    g_app = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
+    InstallAccessibility();
 }
 
 CallbackGuard::CallbackGuard() { ++g_callbackDepth; }

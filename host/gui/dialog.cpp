@@ -16,6 +16,7 @@
 
 #include "host/bwcc.h"
 #include "host/console.h"
+#include "host/gui/access.h"
 #include "host/gui/app.h"
 #include "host/gui/caption.h"
 #include "host/gui/controls.h"
@@ -67,6 +68,7 @@ private:
 
 class DialogWidget : public QDialog {
 public:
+    DialogWidget() { MarkForAccess(this, AccessKind::Dialog); }
     HWND hwnd = 0;
     int frame = 0;
     CaptionBar* captionBar = nullptr;  // a captioned dialog's
@@ -342,6 +344,7 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
     if (!Initialise(*dialog, proc, param)) {
         return 0;  // destroyed while it initialised
     }
+    NameControls(hwnd);
     if (!modal && (t->style & WS_VISIBLE) != 0) {
         ShowWindow(hwnd, SW_SHOW);
     }
