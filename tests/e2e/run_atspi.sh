@@ -36,7 +36,8 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 [ -s "$work/display" ] || { echo "atspi: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+display=":$(head -n 1 "$work/display")"
+export DISPLAY="$display"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 for _ in $(seq 200); do
