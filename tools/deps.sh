@@ -9,7 +9,7 @@ if [ "${1:-}" = "test" ]; then
              clang libclang-rt-14-dev openbox desktop-file-utils
              clang-format clang-tidy git
              lintian appstream pcmanfm libfm-modules dbus-daemon
-             python3-pyatspi at-spi2-core)
+             python3-pyatspi at-spi2-core sway wtype grim)
 fi
 
 missing=()

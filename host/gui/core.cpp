@@ -100,6 +100,20 @@ void EnsureApplication() {
         g_app = new QApplication(argc, argv);
         QApplication::setQuitOnLastWindowClosed(false);
     }
+    static bool prepared = false;
+    if (!prepared) {
+        prepared = true;
+        // Qt's Wayland platform asks the compositor to activate the focus
+        // window each time the focus moves, within a window too, and also
+        // for the main window when the compositor hands it the focus back
+        // from a dialog that has ended while the program already shows the
+        // next one: the compositor then marks the main window urgent under
+        // that dialog. Windows ask to be activated only when they are shown.
+        if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+            QObject* app = QCoreApplication::instance();
+            QObject::disconnect(qApp, &QGuiApplication::focusObjectChanged, app, nullptr);
+        }
+    }
     InstallAccessibility();
 }
 

@@ -227,9 +227,7 @@ int QtUi::MessageBox(HWND owner, const char* text, const char* caption, UINT typ
     }
     if (disabledOwner && Find<Wnd>(owner)) {
         EnableWindow(owner, 1);
-        if (ownerWindow != nullptr) {
-            ownerWindow->activateWindow();
-        }
+        ActivateWhenIdle(ownerWindow);
     }
     QAbstractButton* clicked = box.clickedButton();
     for (auto& [button, id] : ids) {
