@@ -8,7 +8,8 @@ if [ "${1:-}" = "test" ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick man-db groff-base btrfs-progs
              clang libclang-rt-14-dev openbox desktop-file-utils
              clang-format clang-tidy git
-             lintian appstream pcmanfm libfm-modules dbus-daemon strace e2fsprogs)
+             lintian appstream pcmanfm libfm-modules dbus-daemon strace e2fsprogs
+             python3-pyatspi at-spi2-core sway wtype grim)
 fi
 
 missing=()

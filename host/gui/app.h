@@ -47,6 +47,14 @@ QPixmap IconPixmap(const IconTemplate* icon);
 // once, with its owner.
 void KeepUnminimized(QWidget* window, QWidget* owner);
 
+// The window a dialog or message box has ended over gets the activation
+// back once the events of its end are done, and only if the window system
+// has not returned it by then, the window is shown and enabled, and no
+// other dialog or box of the program is up: a request for a window that
+// something stands over would leave it marked for attention (Wayland
+// compositors mark it urgent) while the user answers the next question.
+void ActivateWhenIdle(QWidget* window);
+
 // ---- Files named at start -----------------------------------------------------
 
 // Files named on the command line (host paths or file URLs) reach the

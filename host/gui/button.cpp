@@ -10,8 +10,10 @@
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QtMath>
 
 #include "host/bwcc.h"
+#include "host/gui/access.h"
 #include "host/gui/app.h"
 #include "host/gui/controls.h"
 #include "host/ui.h"
@@ -35,8 +37,12 @@ Face FaceOf(int id) {
     }
 }
 
-QPixmap FacePicture(Face face, int size) {
-    QPixmap pixmap(size, size);
+// The face's picture, `size` pixels square on the screen, drawn at the
+// screen's own pixel density so that it stays sharp at any scale.
+QPixmap FacePicture(Face face, int size, qreal ratio) {
+    int pixels = std::max(1, qCeil(size * ratio));
+    QPixmap pixmap(pixels, pixels);
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
@@ -130,9 +136,11 @@ protected:
         int textHeight = fm.height();
         int pictureSize = std::max(8, std::min(width() - 8, height() - textHeight - 6));
         int top = (height() - pictureSize - textHeight) / 2;
-        QPixmap picture = FacePicture(face, pictureSize);
+        const qreal ratio = devicePixelRatioF();
+        QPixmap picture = FacePicture(face, pictureSize, ratio);
         if (!isEnabled()) {
             picture = style()->generatedIconPixmap(QIcon::Disabled, picture, &option);
+            picture.setDevicePixelRatio(ratio);
         }
         p.drawPixmap((width() - pictureSize) / 2, top, picture);
         p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
@@ -151,6 +159,7 @@ protected:
 class RadioWidget : public QRadioButton {
 public:
     explicit RadioWidget(QWidget* parent) : QRadioButton(parent) {
+        MarkForAccess(this, AccessKind::Radio);
         setAutoExclusive(false);
         connect(this, &QRadioButton::clicked, [this]() { Notify(hwnd, BN_CLICKED); });
     }

@@ -4,6 +4,7 @@
 #include "host/gui/controls.h"
 
 #include "host/ascii.h"
+#include "host/gui/access.h"
 #include "host/gui/app.h"
 #include "host/ui.h"
 
@@ -104,6 +105,8 @@ void Control::Place(int x, int y, int width, int height) {
         origin = owner->ClientOffset();
     }
     widget->setGeometry(QRect(origin + QPoint(x, y), QSize(width, height)));
+    // Labels are found by place.
+    NameControls(dialog);
 }
 
 LRESULT BasicControl::ClassProcedure(UINT message, WPARAM wParam, LPARAM lParam) {

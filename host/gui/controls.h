@@ -130,6 +130,8 @@ protected:
 // A sunken line or panel of the control library, and a control of a class
 // this platform does not know: only a text.
 struct Shade : BasicControl {
+    bool line = false;  // a line, not a frame
+
     QWidget* MakeWidget(const DialogItemTemplate& item, QWidget* parent) override;
     void RememberCreated(const char*) override {}
 

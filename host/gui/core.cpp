@@ -15,6 +15,7 @@
 #include "host/bwcc.h"
 #include "host/console.h"
 #include "host/dos/internal.h"
+#include "host/gui/access.h"
 #include "host/gui/app.h"
 #include "host/gui/input.h"
 #include "host/gui/objects.h"
@@ -92,14 +93,28 @@ void ResetObjects() {
 // ---- Application and lifetimes ---------------------------------------------
 
 void EnsureApplication() {
-    if (QCoreApplication::instance() != nullptr) {
-        return;
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "tirvane";
+        static char* argv[] = {name, nullptr};
+        g_app = new QApplication(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
     }
-    static int argc = 1;
-    static char name[] = "tirvane";
-    static char* argv[] = {name, nullptr};
-    g_app = new QApplication(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
+    static bool prepared = false;
+    if (!prepared) {
+        prepared = true;
+        // Qt's Wayland platform asks the compositor to activate the focus
+        // window each time the focus moves, within a window too, and also
+        // for the main window when the compositor hands it the focus back
+        // from a dialog that has ended while the program already shows the
+        // next one: the compositor then marks the main window urgent under
+        // that dialog. Windows ask to be activated only when they are shown.
+        if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+            QObject* app = QCoreApplication::instance();
+            QObject::disconnect(qApp, &QGuiApplication::focusObjectChanged, app, nullptr);
+        }
+    }
+    InstallAccessibility();
 }
 
 CallbackGuard::CallbackGuard() { ++g_callbackDepth; }

@@ -16,6 +16,7 @@
 
 #include "host/bwcc.h"
 #include "host/console.h"
+#include "host/gui/access.h"
 #include "host/gui/app.h"
 #include "host/gui/caption.h"
 #include "host/gui/controls.h"
@@ -67,6 +68,7 @@ private:
 
 class DialogWidget : public QDialog {
 public:
+    DialogWidget() { MarkForAccess(this, AccessKind::Dialog); }
     HWND hwnd = 0;
     int frame = 0;
     CaptionBar* captionBar = nullptr;  // a captioned dialog's
@@ -342,6 +344,7 @@ HWND CreateFromTemplate(const char* templateName, HWND owner, FARPROC proc, LPAR
     if (!Initialise(*dialog, proc, param)) {
         return 0;  // destroyed while it initialised
     }
+    NameControls(hwnd);
     if (!modal && (t->style & WS_VISIBLE) != 0) {
         ShowWindow(hwnd, SW_SHOW);
     }
@@ -380,7 +383,7 @@ int RunModal(HWND hwnd) {
     if (disabledOwner) {
         if (auto ownerWnd = Find<Wnd>(owner); ownerWnd && ownerWnd->widget) {
             EnableWindow(owner, 1);
-            ownerWnd->widget->activateWindow();
+            ActivateWhenIdle(ownerWnd->widget->window());
         }
     }
     int result = dialog->result;
@@ -438,6 +441,28 @@ void EndDialog(HWND dialog, int result) {
 namespace gui {
 
 void KeepUnminimized(QWidget* window, QWidget* owner) { new StayUp(window, owner); }
+
+void ActivateWhenIdle(QWidget* window) {
+    // A Wayland compositor gives the focus back to the window under one that
+    // goes; a request of ours could only come before it does and leave the
+    // window marked urgent.
+    if (window == nullptr || QGuiApplication::platformName() == QLatin1String("wayland")) {
+        return;
+    }
+    QPointer<QWidget> target = window;
+    QTimer::singleShot(0, window, [target]() {
+        if (!target || !target->isVisible() || !target->isEnabled() || target->isActiveWindow()) {
+            return;
+        }
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (const QWidget* other : windows) {
+            if (other != target && other->isVisible() && other->windowType() == Qt::Dialog) {
+                return;
+            }
+        }
+        target->activateWindow();
+    });
+}
 
 QSize Dialog::ClientSize() const {
     return QSize(widget->width() - 2 * frame, widget->height() - 2 * frame - caption);

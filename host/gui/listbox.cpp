@@ -43,6 +43,17 @@ protected:
     bool event(QEvent* e) override {
         return Wrap([&] { return QListWidget::event(e); });
     }
+    // The list view tells a screen reader of each new current entry as the
+    // focus, even in a list without the focus, in a dialog not yet shown;
+    // only the list that has the focus speaks of its entries.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        if (hasFocus()) {
+            QListWidget::currentChanged(current, previous);
+        } else {
+            // NOLINTNEXTLINE(bugprone-parent-virtual-call)
+            QAbstractItemView::currentChanged(current, previous);
+        }
+    }
     bool viewportEvent(QEvent* e) override {
         // A name cut with "..." shows whole as the tooltip of its row.
         if (e->type() == QEvent::ToolTip) {

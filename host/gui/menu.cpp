@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include "host/gui/access.h"
 #include "host/gui/app.h"
 #include "host/gui/windows.h"
 #include "host/resource.h"
@@ -184,6 +185,7 @@ void AddRightEndItem(Menu& menu, HMENU hmenu, QMenuBar* bar, const MenuItemTempl
         bar->setCornerWidget(corner, Qt::TopRightCorner);
     }
     auto* button = new QToolButton(corner);
+    MarkForAccess(button, AccessKind::BarItem);
     button->setText(ToQt(t.text + 1));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
@@ -249,6 +251,7 @@ HMENU LoadMenu(HINSTANCE, const char* name) {
         return 0;
     }
     auto* bar = new QMenuBar();
+    MarkForAccess(bar, AccessKind::MenuBar);
     bar->setNativeMenuBar(false);
     menu->bar = bar;
     int index = 0;

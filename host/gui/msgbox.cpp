@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QWindow>
 
 #include "host/console.h"
@@ -105,6 +106,35 @@ std::vector<BoxButton> ButtonsOf(UINT type) {
     }
 }
 
+// The box's picture at the screen's scale: the style's picture at its
+// own size, each of its pixels made a square of whole pixels, so that its
+// edges stay hard where a smooth scaling would blur them.
+QPixmap WholePixelIcon(QMessageBox& box, QMessageBox::Icon icon, qreal ratio) {
+    QStyle::StandardPixmap which = QStyle::SP_MessageBoxInformation;
+    switch (icon) {
+        case QMessageBox::Critical:
+            which = QStyle::SP_MessageBoxCritical;
+            break;
+        case QMessageBox::Question:
+            which = QStyle::SP_MessageBoxQuestion;
+            break;
+        case QMessageBox::Warning:
+            which = QStyle::SP_MessageBoxWarning;
+            break;
+        default:
+            break;
+    }
+    QStyle* style = box.style();
+    int size = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    QImage picture =
+        style->standardIcon(which, nullptr, &box).pixmap(QSize(size, size), 1.0).toImage();
+    int factor = std::max(1, qRound(ratio));
+    QPixmap crisp = QPixmap::fromImage(
+        picture.scaled(picture.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    crisp.setDevicePixelRatio(factor);
+    return crisp;
+}
+
 QMessageBox::Icon IconOf(UINT type) {
     switch (type & 0xF0) {
         case MB_ICONHAND:
@@ -151,6 +181,12 @@ int QtUi::MessageBox(HWND owner, const char* text, const char* caption, UINT typ
     if (escape != nullptr) {
         box.setEscapeButton(escape);
     }
+    // Before the frame: a new picture lays the box out anew.
+    if (box.icon() != QMessageBox::NoIcon) {
+        QScreen* screen = box.screen();
+        qreal ratio = screen != nullptr ? screen->devicePixelRatio() : box.devicePixelRatioF();
+        box.setIconPixmap(WholePixelIcon(box, box.icon(), ratio));
+    }
     box.Frame();
 
     auto ownerWnd = Find<Wnd>(owner);
@@ -191,9 +227,7 @@ int QtUi::MessageBox(HWND owner, const char* text, const char* caption, UINT typ
     }
     if (disabledOwner && Find<Wnd>(owner)) {
         EnableWindow(owner, 1);
-        if (ownerWindow != nullptr) {
-            ownerWindow->activateWindow();
-        }
+        ActivateWhenIdle(ownerWindow);
     }
     QAbstractButton* clicked = box.clickedButton();
     for (auto& [button, id] : ids) {

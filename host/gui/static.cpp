@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "host/gui/access.h"
 #include "host/gui/app.h"
 #include "host/gui/controls.h"
 #include "host/ui.h"
@@ -121,6 +122,8 @@ QString Static::ShownText() const { return LabelOf(*this)->text(); }
 void Static::SetText(const char* text) {
     LabelOf(*this)->setText(ToQt(text));
     RememberText(*this, text, ShownText());
+    // A label names the control beside it.
+    NameControls(dialog);
 }
 
 // ---- Icon -------------------------------------------------------------------------
@@ -152,13 +155,16 @@ void IconStatic::SetText(const char* text) {
 
 QWidget* Shade::MakeWidget(const DialogItemTemplate& item, QWidget* parent) {
     auto* frame = new QFrame(parent);
+    MarkForAccess(frame, AccessKind::Shade);
     frame->setAttribute(Qt::WA_TransparentForMouseEvents);
     switch (item.style & 0x0F) {
         case 2:
             frame->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+            line = true;
             break;
         case 3:
             frame->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+            line = true;
             break;
         default:
             frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include "host/ascii.h"
+#include "host/gui/access.h"
 #include "host/gui/app.h"
 #include "host/gui/input.h"
 #include "host/gui/windows.h"
@@ -52,6 +53,7 @@ const char kHandleProperty[] = "tirvaneHandle";
 
 class MainWidget : public QMainWindow {
 public:
+    MainWidget() { MarkForAccess(this, AccessKind::Window); }
     HWND hwnd = 0;
     // The size CreateWindow asked for, as MoveWindow takes it: the whole
     // window with its frame. The frame is known only once the window
@@ -363,6 +365,10 @@ BOOL ShowWindow(HWND hwnd, int command) {
     BOOL wasVisible = w->isHidden() ? 0 : 1;
     if (wnd->IsChild()) {
         w->setVisible(command != SW_HIDE);
+        // A label shown or hidden names its field, or no longer.
+        if (auto control = Find<Control>(hwnd)) {
+            NameControls(control->dialog);
+        }
         return wasVisible;
     }
     switch (command) {
