@@ -47,137 +47,23 @@ source_pid=""
 xvfb2_pid=""
 wm_pid=""
 
-log() { echo "e2e: $*"; }
-
-fail() {
-    echo "e2e: FAILED: $*" >&2
-    if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null; then
-        if timeout 10 import -window root "$artifacts/e2e-failure.png" 2>/dev/null; then
-            echo "e2e: screenshot in $artifacts/e2e-failure.png" >&2
-        fi
-    fi
-    if [ -s "$work/tirvane.log" ]; then
-        echo "e2e: tirvane said:" >&2
-        sed 's/^/  /' "$work/tirvane.log" >&2
-    fi
-    exit 1
-}
+tag=e2e
+fail_logs=(tirvane.log)
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 cleanup() {
-    for pid in "$source_pid" "$tirvane_pid" "$wm_pid" "$xvfb2_pid" "$xvfb_pid"; do
-        if [ -n "$pid" ]; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
+    end_processes "$source_pid" "$tirvane_pid" "$wm_pid" "$xvfb2_pid" "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Runs a condition (a command) until it holds, for at most $1 seconds.
-wait_until() {
-    local seconds=$1
-    shift
-    local tries=$((seconds * 10))
-    while [ "$tries" -gt 0 ]; do
-        if "$@"; then
-            return 0
-        fi
-        sleep 0.1
-        tries=$((tries - 1))
-    done
-    return 1
-}
-
-# The ids of the visible windows titled exactly $1, one a line.
-windows_titled() {
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
-}
-
-# Prints the id of a visible window titled exactly $1 other than $2 (an id
-# that went before), once there is one, waiting at most 20 seconds.
-new_window() {
-    local title=$1 old=${2:-} id
-    for _ in $(seq 200); do
-        for id in $(windows_titled "$title"); do
-            if [ "$id" != "$old" ]; then
-                echo "$id"
-                return 0
-            fi
-        done
-        sleep 0.1
-    done
-    return 1
-}
-
-no_window_titled() { [ -z "$(windows_titled "$1")" ]; }
-file_gone() { [ ! -e "$1" ]; }
-process_gone() { ! kill -0 "$1" 2>/dev/null; }
-
-focus() { timeout 10 xdotool windowfocus --sync "$1" || fail "cannot focus window $1"; }
-keys() { xdotool key --delay 80 "$@"; }
-type_text() { xdotool type --delay 40 "$1"; }
-
-# Geometry of a window: sets X, Y, WIDTH and HEIGHT.
-geometry() {
-    eval "$(xdotool getwindowgeometry --shell "$1")"
-}
-
-# Drags files ($2...) from a new drag source onto the client area of
-# window $1, as a user does with the mouse; sets source_pid.
-drag_onto() {
-    local target=$1
-    shift
-    "$dragsource" 500 400 "$@" >"$work/source.log" 2>&1 &
-    source_pid=$!
-    local source
-    source=$(new_window "Tirvane Drag Source") || fail "the drag source did not open"
-    geometry "$source"
-    local from_x=$((X + WIDTH / 2)) from_y=$((Y + HEIGHT / 2))
-    geometry "$target"
-    # Well inside the client area, below the menu bar.
-    local to_x=$((X + WIDTH / 2)) to_y=$((Y + HEIGHT * 2 / 3))
-    xdotool mousemove "$from_x" "$from_y"
-    sleep 0.3
-    xdotool mousedown 1
-    sleep 0.3
-    local steps=25 i
-    for i in $(seq 1 $steps); do
-        xdotool mousemove $((from_x + (to_x - from_x) * i / steps)) \
-            $((from_y + (to_y - from_y) * i / steps))
-        sleep 0.05
-    done
-    sleep 0.5
-    xdotool mouseup 1
-}
-
-# Waits for the drag source to end; its exit code (0: the drop was taken).
-source_result() {
-    wait_until 20 process_gone "$source_pid" || fail "the drag source did not end"
-    local code=0
-    wait "$source_pid" || code=$?
-    source_pid=""
-    return "$code"
-}
-
 # ---- An X server of our own -------------------------------------------------
 
-# -noreset: when the last program leaves, the server must not restart,
-# or the next program started meanwhile finds no display.
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_until 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
+start_x 1024x768
 log "X server on $DISPLAY"
+own_environment
 
-export QT_QPA_PLATFORM=xcb
-export XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-# Leaks are the unit tests' business; here only what the user sees counts.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-mkdir -p "$XDG_CONFIG_HOME/tirvane"
 ini="$XDG_CONFIG_HOME/tirvane/tirvane.ini"
 printf '[Tirvane For Win 3.1]\r\nSecurityLevel=Secret\r\nConfirmDelete=Yes\r\nMinimized=No\r\n' >"$ini"
 cp "$ini" "$work/ini.before"
@@ -314,15 +200,10 @@ if ! command -v openbox >/dev/null || ! command -v xprop >/dev/null; then
     exit 0
 fi
 
-Xvfb -displayfd 3 -noreset -screen 0 800x600x24 -nolisten tcp 3>"$work/display2" 2>"$work/xvfb2.log" &
-xvfb2_pid=$!
-wait_until 20 test -s "$work/display2" || fail "the second Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display2")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    fail "openbox did not start: $(cat "$work/openbox.log")"
-log "Openbox on $DISPLAY, 800x600"
+xvfb2_pid=$xvfb_pid  # the first server stays until the end
+start_x 800x600
+start_openbox
+log "the screen is 800x600"
 
 # Window $1 (a dialog or box) carries its own frame and caption: the window
 # manager draws nothing around it, so offers no minimize or maximize button,

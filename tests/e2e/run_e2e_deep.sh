@@ -30,108 +30,16 @@ wm_pid=""
 tirvane_pid=""
 source_pid=""
 
-log() { echo "e2e-deep: $*"; }
-
-shot() {
-    timeout 10 import -window root "$artifacts/$1" 2>/dev/null || true
-}
-
-fail() {
-    echo "e2e-deep: FAILED: $*" >&2
-    if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null; then
-        shot e2e-deep-failure.png
-        echo "e2e-deep: screenshot in $artifacts/e2e-deep-failure.png" >&2
-    fi
-    if [ -s "$work/tirvane.log" ]; then
-        echo "e2e-deep: tirvane said:" >&2
-        sed 's/^/  /' "$work/tirvane.log" >&2
-    fi
-    exit 1
-}
+tag=e2e-deep
+fail_logs=(tirvane.log)
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 cleanup() {
-    for pid in "$source_pid" "$tirvane_pid" "$wm_pid" "$xvfb_pid"; do
-        if [ -n "$pid" ]; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
+    end_processes "$source_pid" "$tirvane_pid" "$wm_pid" "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-wait_until() {
-    local seconds=$1
-    shift
-    local tries=$((seconds * 10))
-    while [ "$tries" -gt 0 ]; do
-        if "$@"; then
-            return 0
-        fi
-        sleep 0.1
-        tries=$((tries - 1))
-    done
-    return 1
-}
-
-windows_titled() {
-    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true
-}
-
-new_window() {
-    local title=$1 old=${2:-} id
-    for _ in $(seq 200); do
-        for id in $(windows_titled "$title"); do
-            if [ "$id" != "$old" ]; then
-                echo "$id"
-                return 0
-            fi
-        done
-        sleep 0.1
-    done
-    return 1
-}
-
-no_window_titled() { [ -z "$(windows_titled "$1")" ]; }
-file_gone() { [ ! -e "$1" ]; }
-process_gone() { ! kill -0 "$1" 2>/dev/null; }
-focus() { timeout 10 xdotool windowfocus --sync "$1" || fail "cannot focus window $1"; }
-keys() { xdotool key --delay 80 "$@"; }
-type_text() { xdotool type --delay 40 "$1"; }
-geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
-
-drag_onto() {
-    local target=$1
-    shift
-    "$dragsource" 500 400 "$@" >"$work/source.log" 2>&1 &
-    source_pid=$!
-    local source
-    source=$(new_window "Tirvane Drag Source") || fail "the drag source did not open"
-    geometry "$source"
-    local from_x=$((X + WIDTH / 2)) from_y=$((Y + HEIGHT / 2))
-    geometry "$target"
-    local to_x=$((X + WIDTH / 2)) to_y=$((Y + HEIGHT * 2 / 3))
-    xdotool mousemove "$from_x" "$from_y"
-    sleep 0.3
-    xdotool mousedown 1
-    sleep 0.3
-    local steps=25 i
-    for i in $(seq 1 $steps); do
-        xdotool mousemove $((from_x + (to_x - from_x) * i / steps)) \
-            $((from_y + (to_y - from_y) * i / steps))
-        sleep 0.05
-    done
-    sleep 0.5
-    xdotool mouseup 1
-}
-
-source_result() {
-    wait_until 20 process_gone "$source_pid" || fail "the drag source did not end"
-    local code=0
-    wait "$source_pid" || code=$?
-    source_pid=""
-    return "$code"
-}
 
 # ---- The tree ------------------------------------------------------------------
 
@@ -148,27 +56,13 @@ log "a tree 40 levels deep: ${#bottom} characters down to its bottom"
 
 # ---- An X server and a window manager of our own ---------------------------------
 
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_until 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-display=$(head -n 1 "$work/display")
-export DISPLAY=":$display"
+start_x 1024x768
 if command -v openbox >/dev/null && command -v xprop >/dev/null; then
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    wm_pid=$!
-    wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-        fail "openbox did not start: $(cat "$work/openbox.log")"
-    log "Openbox on $DISPLAY"
+    start_openbox
 else
     log "no openbox: on the bare X server $DISPLAY"
 fi
-
-export QT_QPA_PLATFORM=xcb
-export XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-mkdir -p "$XDG_CONFIG_HOME/tirvane"
+own_environment
 printf '[Tirvane For Win 3.1]\r\nSecurityLevel=Secret\r\nConfirmDelete=Yes\r\nMinimized=No\r\n' \
     >"$XDG_CONFIG_HOME/tirvane/tirvane.ini"
 

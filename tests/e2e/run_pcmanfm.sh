@@ -26,22 +26,11 @@ xvfb_pid=""
 wm_pid=""
 fm_pid=""
 
-log() { echo "pcmanfm: $*"; }
-
-fail() {
-    echo "pcmanfm: FAILED: $*" >&2
-    if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null; then
-        timeout 10 import -window root "$artifacts/pcmanfm-failure.png" 2>/dev/null &&
-            echo "pcmanfm: screenshot in $artifacts/pcmanfm-failure.png" >&2
-    fi
-    for f in fm.log terminal.log; do
-        if [ -s "$work/$f" ]; then
-            echo "pcmanfm: $f:" >&2
-            sed 's/^/  /' "$work/$f" >&2
-        fi
-    done
-    exit 1
-}
+tag=pcmanfm
+fail_logs=(fm.log terminal.log)
+key_delay=100
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 # The processes behind the windows on our own X server (the file manager,
 # the Tirvane it started), by their ids.
@@ -57,48 +46,10 @@ cleanup() {
     if [ -n "$xvfb_pid" ] && [ -n "${DISPLAY:-}" ]; then
         end_window_owners
     fi
-    for pid in "$fm_pid" "$wm_pid" "$xvfb_pid"; do
-        if [ -n "$pid" ]; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
+    end_processes "$fm_pid" "$wm_pid" "$xvfb_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-wait_until() {
-    local seconds=$1
-    shift
-    local tries=$((seconds * 10))
-    while [ "$tries" -gt 0 ]; do
-        if "$@"; then
-            return 0
-        fi
-        sleep 0.1
-        tries=$((tries - 1))
-    done
-    return 1
-}
-
-windows_titled() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; }
-new_window() {
-    local title=$1 old=${2:-} id
-    for _ in $(seq 200); do
-        for id in $(windows_titled "$title"); do
-            if [ "$id" != "$old" ]; then
-                echo "$id"
-                return 0
-            fi
-        done
-        sleep 0.1
-    done
-    return 1
-}
-no_window_titled() { [ -z "$(windows_titled "$1")" ]; }
-gone() { [ ! -e "$1" ]; }
-focus() { timeout 10 xdotool windowfocus --sync "$1" || fail "cannot focus window $1"; }
-keys() { xdotool key --delay 100 "$@"; }
 
 # ---- The installation --------------------------------------------------------
 
@@ -109,15 +60,8 @@ action="$prefix/share/file-manager/actions/tirvane-wipe.desktop"
 
 # ---- X server, window manager, the user's directories ---------------------------
 
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_until 20 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-wait_until 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    fail "openbox did not start: $(cat "$work/openbox.log")"
-log "Openbox on $DISPLAY"
+start_x 1024x768
+start_openbox
 
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
@@ -201,7 +145,7 @@ choose_action "$fm"
 q2=$(new_window "Secure Delete This File" "$q1") || fail "the second choice opened no confirmation"
 focus "$q2"
 keys Return # OK
-wait_until 20 gone "$target" || fail "OK did not wipe the file"
+wait_until 20 file_gone "$target" || fail "OK did not wipe the file"
 [ "$(cat "$work/next/neighbour.txt")" = "a neighbour" ] || fail "the neighbour was changed"
 cmp -s "$ini" "$work/ini.before" || fail "the settings file changed: $(cat "$ini")"
 log "OK: the file is wiped, its neighbour and the settings untouched"
@@ -226,7 +170,7 @@ log "folder, 'no': the question named it; nothing touched"
 printf 'yes\n' >"$work/answer"
 : >"$work/terminal.log"
 choose_action "$fm"
-wait_until 30 gone "$work/parent/old project" || fail "'yes' did not wipe the folder"
+wait_until 30 file_gone "$work/parent/old project" || fail "'yes' did not wipe the folder"
 wait_until 20 grep -q "Done: every file is gone" "$work/terminal.log" || fail "no report of the wipe"
 log "folder, 'yes': wiped and removed"
 stop_fm parent

@@ -34,8 +34,12 @@ keeper_pid=""
 tirvane_pid=""
 source_pid=""
 
-log() { echo "wayland: $*"; }
+tag=wayland
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "$0")/lib.sh"
 
+# The compositor's picture, and the program's words without its protocol
+# lines.
 fail() {
     echo "wayland: FAILED: $*" >&2
     if [ -n "${WAYLAND_DISPLAY:-}" ] && timeout 10 grim "$artifacts/wayland-failure.png" 2>/dev/null; then
@@ -50,12 +54,7 @@ fail() {
 
 cleanup() {
     [ -s "$work/tirvane.log" ] && cp "$work/tirvane.log" "$artifacts/wayland-protocol.log"
-    for pid in "$source_pid" "$tirvane_pid" "$keeper_pid" "$sway_pid"; do
-        if [ -n "$pid" ]; then
-            kill "$pid" 2>/dev/null || true
-            wait "$pid" 2>/dev/null || true
-        fi
-    done
+    end_processes "$source_pid" "$tirvane_pid" "$keeper_pid" "$sway_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -103,18 +102,6 @@ keeper_pid=$!
 
 # ---- Helpers ------------------------------------------------------------------
 
-# Runs a condition (a command) until it holds, for at most $1 seconds.
-wait_until() {
-    local tries=$(($1 * 10))
-    shift
-    while [ "$tries" -gt 0 ]; do
-        "$@" && return 0
-        sleep 0.1
-        tries=$((tries - 1))
-    done
-    return 1
-}
-
 # The rectangle of the window titled $1 as "X Y WIDTH HEIGHT", or nothing.
 rect_of() {
     swaymsg -t get_tree | /usr/bin/python3 -c '
@@ -146,8 +133,6 @@ expect_window() { wait_until 20 shown "$1" || fail "no window titled '$1'"; slee
 key() { wtype -k "$1"; sleep 0.3; }
 type_text() { wtype -d 30 "$1"; sleep 0.3; }
 shot() { grim "$artifacts/$1" || fail "grim could not take $1"; }
-file_gone() { [ ! -e "$1" ]; }
-process_gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # ---- The program ----------------------------------------------------------------
 
