@@ -281,6 +281,17 @@ OpenHandle* FindHandle(HFILE file) {
     return h.open ? &h : nullptr;
 }
 
+OpenHandle* HandleToUse(HFILE file, const char* call) {
+    OpenHandle* h = FindHandle(file);
+    if (h == nullptr) {
+        SetFault(SystemFault(EBADF, call));
+    } else if (Interrupted()) {
+        SetFault(Refusal(kInterrupted));
+        h = nullptr;
+    }
+    return h;
+}
+
 bool DriveHasOpenHandle(char letter) {
     if (g_openCount == 0) {
         return false;
@@ -433,13 +444,12 @@ using core::Fault;
 
 int _lread(HFILE file, void* buffer, UINT count) {
     core::ClearFault();
-    core::OpenHandle* h = core::FindHandle(file);
-    if (h == nullptr || (buffer == nullptr && count != 0)) {
+    if (buffer == nullptr && count != 0) {
         core::SetFault(core::SystemFault(EBADF, "read"));
         return -1;
     }
-    if (core::Interrupted()) {
-        core::SetFault(core::Refusal(core::kInterrupted));
+    core::OpenHandle* h = core::HandleToUse(file, "read");
+    if (h == nullptr) {
         return -1;
     }
     std::size_t want = count > static_cast<UINT>(INT_MAX) ? INT_MAX : count;
@@ -453,13 +463,8 @@ int _lread(HFILE file, void* buffer, UINT count) {
 
 int _lwrite(HFILE file, const void* buffer, UINT count) {
     core::ClearFault();
-    core::OpenHandle* h = core::FindHandle(file);
+    core::OpenHandle* h = core::HandleToUse(file, "write");
     if (h == nullptr) {
-        core::SetFault(core::SystemFault(EBADF, "write"));
-        return -1;
-    }
-    if (core::Interrupted()) {
-        core::SetFault(core::Refusal(core::kInterrupted));
         return -1;
     }
     if (core::g_writesLeft == 0) {

@@ -82,6 +82,10 @@ struct OpenHandle {
 
 // The open handle, or nullptr.
 OpenHandle* FindHandle(HFILE file);
+// The open handle that a call reads, writes or changes the file through;
+// nullptr, with the call's fault set, when the handle is not open (EBADF,
+// told as `call`'s) or a signal has come.
+OpenHandle* HandleToUse(HFILE file, const char* call);
 // Enters an open descriptor in the table: its handle, or HFILE_ERROR when
 // the table is full.
 HFILE RegisterHandle(int fd, bool changed, bool leased, bool cached);

@@ -79,6 +79,10 @@ void SplitHostPath(const std::string& hostPath, std::string& parent, std::string
 std::string HostParent(const std::string& hostPath);
 // A name in a host directory ("/a" and "b" -> "/a/b", "/" and "b" -> "/b").
 std::string JoinHostPath(const std::string& dir, const std::string& name);
+// One of the user's base directories: `variable` ("XDG_CONFIG_HOME") when
+// it holds an absolute path, else `underHome` (".config") in the home
+// directory ($HOME, or the user's entry); empty when there is no home.
+std::string UserBaseDirectory(const char* variable, const char* underHome);
 
 // The text of a settings file (profile format), without the disk.
 // The value of `key` in `section`; false when the section or the key is not

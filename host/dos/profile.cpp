@@ -35,10 +35,9 @@
 #include "host/testing.h"
 
 namespace host {
-namespace {
 
-std::string ConfigHome() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+std::string core::UserBaseDirectory(const char* variable, const char* underHome) {
+    const char* xdg = std::getenv(variable);
     if (xdg != nullptr && xdg[0] == '/') {
         return xdg;
     }
@@ -50,8 +49,12 @@ std::string ConfigHome() {
     if (home == nullptr || home[0] == '\0') {
         return std::string();
     }
-    return std::string(home) + "/.config";
+    return core::JoinHostPath(home, underHome);
 }
+
+namespace {
+
+std::string ConfigHome() { return core::UserBaseDirectory("XDG_CONFIG_HOME", ".config"); }
 
 // The host path of a settings file: a bare name lives in the settings
 // directory; anything else is a DOS path.

@@ -9,7 +9,6 @@
 #include <string>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,19 +22,8 @@ constexpr char kUnit = '\x1f';    // between caption and text
 constexpr char kRecord = '\x1e';  // after each message
 
 std::string StateDirectory() {
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
-        return core::JoinHostPath(xdg, "tirvane");
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0') {
-        struct passwd* pw = getpwuid(geteuid());
-        home = pw != nullptr ? pw->pw_dir : nullptr;
-    }
-    if (home == nullptr || home[0] == '\0') {
-        return std::string();
-    }
-    return std::string(home) + "/.local/state/tirvane";
+    const std::string base = core::UserBaseDirectory("XDG_STATE_HOME", ".local/state");
+    return base.empty() ? base : core::JoinHostPath(base, "tirvane");
 }
 
 std::string UnshownPath() {

@@ -55,13 +55,8 @@ int DosGetFTime(HFILE file, WORD* time, WORD* date) {
 
 int DosSetFTime(HFILE file, WORD time, WORD date) {
     core::ClearFault();
-    core::OpenHandle* h = core::FindHandle(file);
+    core::OpenHandle* h = core::HandleToUse(file, "futimens");
     if (h == nullptr) {
-        core::SetFault(core::SystemFault(EBADF, "futimens"));
-        return -1;
-    }
-    if (core::Interrupted()) {
-        core::SetFault(core::Refusal(core::kInterrupted));
         return -1;
     }
     // Written back first: a later write-back would make the stamp now.
@@ -108,13 +103,12 @@ FILEPOS DosFileLength(HFILE file) {
 
 int DosChangeSize(HFILE file, FILEPOS length) {
     core::ClearFault();
-    core::OpenHandle* h = core::FindHandle(file);
-    if (h == nullptr || length < 0) {
-        core::SetFault(core::SystemFault(h == nullptr ? EBADF : EINVAL, "ftruncate"));
+    core::OpenHandle* h = core::HandleToUse(file, "ftruncate");
+    if (h == nullptr) {
         return -1;
     }
-    if (core::Interrupted()) {
-        core::SetFault(core::Refusal(core::kInterrupted));
+    if (length < 0) {
+        core::SetFault(core::SystemFault(EINVAL, "ftruncate"));
         return -1;
     }
     if (Fault fault = core::Settle(*h)) {
