@@ -152,17 +152,15 @@ public:
             }
             const std::string& shown = it->second.shown;
             const std::string movedTo = MovedTo(shown, it->second.dosPath, report.dosPath);
-            const std::string as = movedTo.empty() ? "" : " as " + QuoteName(movedTo);
             const char* removed = "; removed, its overwrite being on the disk";
             using Kind = host::BehindReport::Kind;
             switch (report.kind) {
                 case Kind::Kept:
-                    Report(shown, "overwrite failed: " + report.cause + "; the file is kept" + as);
+                    Report(shown, "overwrite failed: " + report.cause + KeptAs(movedTo));
                     anyLeft = true;
                     break;
                 case Kind::NotRemoved:
-                    Report(shown, "overwritten, but not deleted: " + report.cause +
-                                      (movedTo.empty() ? "" : "; it is now " + QuoteName(movedTo)));
+                    Report(shown, "overwritten, but not deleted: " + report.cause + NowAt(movedTo));
                     anyLeft = true;
                     break;
                 case Kind::Verified:
@@ -231,6 +229,14 @@ private:
         }
         return GivenDirectory(shown) + now.substr(DosDirectory(dosPath).size());
     }
+    // The end of a line about a file kept, or left, under the name `movedTo`
+    // ("" when it kept its own).
+    static std::string KeptAs(const std::string& movedTo) {
+        return "; the file is kept" + (movedTo.empty() ? "" : " as " + QuoteName(movedTo));
+    }
+    static std::string NowAt(const std::string& movedTo) {
+        return movedTo.empty() ? "" : "; it is now " + QuoteName(movedTo);
+    }
     bool Overwrites() const {
         return settings_.SecurityLevel == Secret || settings_.SecurityLevel == TopSecret;
     }
@@ -270,8 +276,7 @@ private:
         // Where the file now stands, when the wipe left it under another
         // name (TopSecret renames it first).
         const std::string movedTo = MovedTo(shown, dosPath, result.path);
-        const std::string kept =
-            "; the file is kept" + (movedTo.empty() ? "" : " as " + QuoteName(movedTo));
+        const std::string kept = KeptAs(movedTo);
         if (result.outcome != WipeGone && host::Interruption() != 0) {
             Report(shown, Interrupted(result) + kept);
             return false;
@@ -296,8 +301,7 @@ private:
                 }
                 return false;
             default:
-                Report(shown, "overwritten, but not deleted: " + cause +
-                                  (movedTo.empty() ? "" : "; it is now " + QuoteName(movedTo)));
+                Report(shown, "overwritten, but not deleted: " + cause + NowAt(movedTo));
                 return false;
         }
     }
