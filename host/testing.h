@@ -57,6 +57,9 @@ void SetFsCallHook(std::function<FsCallFault(int number, const char* call)> hook
 // ---- Windows and dialogs (Qt host) ----
 // The next n procedure-instance thunks (MakeProcInstance) fail.
 void FailProcInstances(int n);
+// Runs `hook` with the name at each LoadLibrary, before the library is
+// loaded (nullptr to switch off).
+void OnLibraryLoad(std::function<void(const char* name)> hook);
 // The next n dialog creations (modal or modeless) fail.
 void FailDialogCreations(int n);
 // Runs `action` once the next dialog (modal or modeless) has been

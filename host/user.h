@@ -145,6 +145,8 @@ HBRUSH GetStockObject(int object);
 HICON LoadIcon(HINSTANCE instance, const char* name);
 
 BOOL RegisterClass(const WNDCLASS* wc);
+// Nonzero, with the class record in *wc, when the class is registered.
+BOOL GetClassInfo(HINSTANCE instance, const char* className, WNDCLASS* wc);
 // The class's procedure gets WM_CREATE before this returns.
 HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int width,
                   int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);

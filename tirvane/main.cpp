@@ -74,23 +74,26 @@ BOOL OptionGiven(const char* commandLine, const char* option) {
 
 }  // namespace
 
-HWND CreateMainWindow(HINSTANCE instance, HINSTANCE previous) {
+void RegisterMainClass(HINSTANCE instance, HINSTANCE previous) {
     RegisterProgramResources();
-    if (previous == 0) {
-        WNDCLASS wc{};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.lpfnWndProc = WNDPROC;
-        wc.cbClsExtra = 0;
-        wc.cbWndExtra = 0;
-        wc.hInstance = instance;
-        wc.hIcon = LoadIcon(instance, "AAA");
-        wc.hCursor = LoadCursor(0, IDC_ARROW);
-        wc.hbrBackground = GetStockObject(WHITE_BRUSH);
-        wc.lpszMenuName = nullptr;
-        wc.lpszClassName = EditionName;
-        RegisterClass(&wc);
+    if (previous != 0) {
+        return;  // a later instance uses the class the first one registered
     }
+    WNDCLASS wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = WNDPROC;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = 0;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIcon(instance, "AAA");
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+    wc.hbrBackground = GetStockObject(WHITE_BRUSH);
+    wc.lpszMenuName = nullptr;
+    wc.lpszClassName = EditionName;
+    RegisterClass(&wc);
+}
 
+HWND CreateMainWindow(HINSTANCE instance) {
     AppInstance = instance;
     HWND window = CreateWindow(EditionName, "Tirvane", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 50,
                                50, 250, 150, 0, 0, instance, nullptr);
@@ -105,11 +108,12 @@ HWND CreateMainWindow(HINSTANCE instance, HINSTANCE previous) {
 
 int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int /*showCommand*/) {
     ConfirmAlways = OptionGiven(commandLine, "--confirm") ? 1 : 0;
+    RegisterMainClass(instance, previous);
     TagStartHook(nullptr);
     BwccModule = LoadLibrary("BWCC.DLL");
     BWCCGetVersion();
 
-    HWND window = CreateMainWindow(instance, previous);
+    HWND window = CreateMainWindow(instance);
     if (window == 0) {
         // No window, nothing to wait for: a loop now could never end.
         FreeLibrary(BwccModule);

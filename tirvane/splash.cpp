@@ -23,9 +23,6 @@ BOOL SPLASHPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
         short x = static_cast<short>(spareX / 2);
         short y = static_cast<short>(spareY / 2);
         MoveWindow(dialog, x, y, width, height, 0);
-        // The template's placeholder is never seen: the line stays empty
-        // until a file is being deleted.
-        SetWindowText(GetDlgItem(dialog, kStatusLine), "");
         return 1;
     }
     if (message == WM_COMMAND && wParam == StatusRefreshCommand) {

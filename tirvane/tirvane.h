@@ -46,10 +46,13 @@ void SaveSettings();
 // is, and is saved as it is).
 extern host::WORD ConfirmAlways;
 
-// Registers the window class (when no earlier instance has), creates the
-// main window, attaches the menu, reads the settings and sets the menu's
-// check marks; the window is not shown yet. 0 when no window could be made.
-host::HWND CreateMainWindow(host::HINSTANCE instance, host::HINSTANCE previous);
+// Registers the main window's class, unless an earlier instance (previous)
+// has.
+void RegisterMainClass(host::HINSTANCE instance, host::HINSTANCE previous);
+// Creates the main window, attaches the menu, reads the settings and sets the
+// menu's check marks; the window is not shown yet. 0 when no window could be
+// made.
+host::HWND CreateMainWindow(host::HINSTANCE instance);
 // Sets the check marks of Confirm Delete and Start As Icon from AppSettings.
 void CheckOptionItems(host::HWND mainWindow);
 

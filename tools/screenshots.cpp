@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     SetCurrentDosDirectory("C:\\");
 
     // The main window as start-up leaves it.
-    HWND main = CreateMainWindow(HINSTANCE{1}, 0);
+    RegisterMainClass(HINSTANCE{1}, 0);
+    HWND main = CreateMainWindow(HINSTANCE{1});
     if (main == 0) {
         std::fprintf(stderr, "tirvane-screenshots: no main window\n");
         return 1;

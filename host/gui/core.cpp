@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 
 #include <QApplication>
@@ -254,6 +255,7 @@ const T* FindIn(const T* items, int count, const char* name) {
 }
 
 int g_failProcInstances = 0;
+std::function<void(const char* name)> g_libraryLoadHook;
 int g_failDialogCreations = 0;
 
 }  // namespace
@@ -333,6 +335,9 @@ HACCEL LoadAccelerators(HINSTANCE, const char* name) {
 // ---- Modules and procedure instances ---------------------------------------
 
 HMODULE LoadLibrary(const char* name) {
+    if (g_libraryLoadHook) {
+        g_libraryLoadHook(name);
+    }
     if (!SameName(name, "BWCC.DLL") && !SameName(name, "BWCC")) {
         return 0;
     }
@@ -404,6 +409,7 @@ void ResetWindows() {
     DialogActions().clear();
     g_failProcInstances = 0;
     g_failDialogCreations = 0;
+    g_libraryLoadHook = nullptr;
     if (QCoreApplication::instance() != nullptr) {
         // Deletions the toolkit deferred, so that nothing of this test
         // reaches the next.
@@ -421,6 +427,10 @@ void ResetWindows() {
 namespace testing {
 
 void FailProcInstances(int n) { g_failProcInstances = n; }
+
+void OnLibraryLoad(std::function<void(const char* name)> hook) {
+    g_libraryLoadHook = std::move(hook);
+}
 
 void FailDialogCreations(int n) { g_failDialogCreations = n; }
 

@@ -273,6 +273,17 @@ BOOL RegisterClass(const WNDCLASS* wc) {
     return 1;
 }
 
+BOOL GetClassInfo(HINSTANCE, const char* className, WNDCLASS* wc) {
+    auto cls = Classes().find(Upper(className));
+    if (className == nullptr || cls == Classes().end()) {
+        return 0;
+    }
+    if (wc != nullptr) {
+        *wc = cls->second.wc;
+    }
+    return 1;
+}
+
 HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int width,
                   int height, HWND, HMENU menu, HINSTANCE, void*) {
     auto cls = Classes().find(Upper(className));

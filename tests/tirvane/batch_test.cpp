@@ -330,10 +330,11 @@ TEST_F(BatchTest, DeepFilesAreWipedOnASubstitutedDrive) {
     }
 }
 
-// The status window never shows its template's placeholder: not when it
-// opens, and not beside the box of a refused entry, whether that entry comes
-// first or after a file already deleted.
-TEST_F(BatchTest, StatusWindowNeverShowsItsPlaceholder) {
+// The status window opens with its template's placeholder, the length of the
+// longest status text, and keeps it until the first file is deleted; it
+// steps aside for the box of a refused entry, whether that entry comes first
+// or after a file already deleted.
+TEST_F(BatchTest, StatusWindowShowsItsPlaceholderUntilTheFirstFile) {
     std::string lineAtOpening = "unread";
     host::testing::QueueDialogAction([&](HWND dialog) {
         watch.status = dialog;
@@ -342,7 +343,7 @@ TEST_F(BatchTest, StatusWindowNeverShowsItsPlaceholder) {
     Drop({"https://example.com/first.txt", File("A.TXT"), "smb://server/share/b.txt",
           File("C.TXT")});
 
-    EXPECT_EQ(lineAtOpening, "");
+    EXPECT_EQ(lineAtOpening, "XXXXXXXXXXXXXXXXXXXXX");
     ASSERT_EQ(watch.statusAtBox.size(), 2u);
     for (const std::string& line : watch.statusAtBox) {
         EXPECT_EQ(line, "");

@@ -109,7 +109,8 @@ protected:
     void SetUp() override {
         HostFixture::SetUp();
         ResetProgramState();
-        main = CreateMainWindow(kInstance, 0);
+        RegisterMainClass(kInstance, 0);
+        main = CreateMainWindow(kInstance);
         ASSERT_TRUE(main);
         menu = host::GetMenu(main);
         host::ShowWindow(main, host::SW_SHOW);

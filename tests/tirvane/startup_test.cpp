@@ -385,6 +385,32 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, ConfirmOptionTest, ::testing::ValuesIn(kCo
                              return std::string(test.param.name);
                          });
 
+// The first instance registers its class before it loads the control
+// library; a later one loads the library without registering anything.
+TEST_F(StartupTest, TheClassIsRegisteredBeforeTheControlLibraryIsLoaded) {
+    struct Case {
+        host::HINSTANCE previous;
+        bool registeredAtLoad;
+    };
+    // The later instance first, while no class is registered: it then makes
+    // no window and ends at once.
+    for (const Case& c : {Case{host::HINSTANCE{7}, false}, Case{0, true}}) {
+        std::vector<std::string> loads;
+        std::vector<bool> registered;
+        host::testing::OnLibraryLoad([&](const char* name) {
+            loads.emplace_back(name);
+            registered.push_back(host::GetClassInfo(kInstance, EditionName, nullptr) != 0);
+        });
+        if (c.previous == 0) {
+            QTimer::singleShot(0, []() { host::PostQuitMessage(0); });
+        }
+        WinMain(kInstance, c.previous, "", host::SW_SHOWNORMAL);
+        host::testing::OnLibraryLoad(nullptr);
+        EXPECT_EQ(loads, std::vector<std::string>{"BWCC.DLL"});
+        EXPECT_EQ(registered, std::vector<bool>{c.registeredAtLoad});
+    }
+}
+
 // A start-up that gets no main window ends at once instead of waiting in
 // a loop that nothing can end.
 TEST_F(StartupTest, NoMainWindowEndsAtOnce) {
