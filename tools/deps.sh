@@ -9,7 +9,8 @@ if [ "${1:-}" = "test" ]; then
              clang libclang-rt-14-dev openbox desktop-file-utils
              clang-format clang-tidy git
              lintian appstream pcmanfm libfm-modules dbus-daemon strace e2fsprogs
-             python3-pyatspi at-spi2-core sway wtype grim)
+             python3-pyatspi python3-gi at-spi2-core sway wtype grim qt6-wayland shellcheck
+             fuse3 bindfs xfsprogs util-linux)
 fi
 
 missing=()

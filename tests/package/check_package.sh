@@ -38,6 +38,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libqt6widgets6 libqt6gui6 libqt6core6; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -q -w 'qt6-wayland' <<<"$recommends" || fail "Recommends lacks qt6-wayland: $recommends"
 
 root=$(mktemp -d /tmp/tirvane-deb-XXXXXX)
 trap 'rm -rf "$root"' EXIT
