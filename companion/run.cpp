@@ -58,6 +58,9 @@ const char* SignalName(int signal) {
 // The host's words for a file that another process opened while it was
 // overwritten.
 constexpr const char* kInUse = "in use by another process";
+// The host's words for a file reached a second time in this run, whose
+// overwrite already waits for the disk.
+constexpr const char* kWipedInThisRun = "already wiped in this run";
 
 class Wiper : public host::TreeVisitor {
 public:
@@ -159,6 +162,10 @@ public:
                     Report(shown, "overwrite failed: " + report.cause + KeptAs(movedTo));
                     anyLeft = true;
                     break;
+                case Kind::WrittenTo:
+                    Report(shown, "written to during the wipe" + KeptAs(movedTo));
+                    anyLeft = true;
+                    break;
                 case Kind::NotRemoved:
                     Report(shown, "overwritten, but not deleted: " + report.cause + NowAt(movedTo));
                     anyLeft = true;
@@ -195,6 +202,25 @@ public:
         for (auto it = waiting_.begin(); it != waiting_.end();) {
             it = oldest < 0 || it->first < oldest ? waiting_.erase(it) : std::next(it);
         }
+        PrepareLastWords();
+    }
+
+    // What a second signal, which ends the run at once, leaves to say: the
+    // files that wait for their overwrites to reach the disk, and the names
+    // they are under.
+    void PrepareLastWords() const {
+        std::string words;
+        for (const host::WaitingFile& file : host::WaitingFiles()) {
+            auto it = waiting_.find(file.tag);
+            if (it == waiting_.end()) {
+                continue;
+            }
+            const std::string& shown = it->second.shown;
+            words += "tirvane-wipe: " + QuoteName(shown) +
+                     ": ended before its removal; its overwrite may not be on the disk" +
+                     KeptAs(MovedTo(shown, it->second.dosPath, file.dosPath)) + "\n";
+        }
+        host::SetLastWords(words);
     }
 
     // Writes a line (or the progress line's text) to standard error in one
@@ -286,6 +312,9 @@ private:
             case WipeGone:
                 return true;
             case WipeNotOpened:
+                if (cause == kWipedInThisRun) {
+                    return true;  // told once, where it was first reached
+                }
                 Report(shown, "not deleted: " + cause);
                 return false;
             case WipeNoMemory:
@@ -503,11 +532,16 @@ int Run(const std::vector<std::string>& args) {
             wiper.WipeNamed(file);
         }
     }
+    // A signal that comes only now, during the last flush, cuts nothing
+    // short: the flush ends, and every file is as told.
+    const bool allReached = host::Interruption() == 0;
     host::WriteBehind(false);
     wiper.TellBehind();
     if (const int signal = host::Interruption()) {
         Wiper::Tell(std::string("tirvane-wipe: interrupted by ") + SignalName(signal) +
-                    "; what was not reached is left as it was\n");
+                    (allReached ? " during the last flush, which was finished: every file is as "
+                                  "told above\n"
+                                : "; what was not reached is left as it was\n"));
         return 128 + signal;
     }
     return wiper.anyLeft ? 1 : 0;

@@ -23,8 +23,12 @@ void WriteStderr(const std::string& text);
 // Catches SIGINT, SIGTERM and SIGHUP. From the first one on, the file
 // calls of the host refuse ("interrupted"): a wipe under way stops at its
 // next block and keeps its file, and none begins. A second one ends the
-// process at once, as if never caught.
+// process at once, as if never caught, after writing the last words (below)
+// to standard error.
 void CatchInterruptions();
+// The text a second signal writes before the process ends, made in advance
+// (the signal's handler only writes it); "" for none.
+void SetLastWords(const std::string& text);
 // The signal that interrupted the process (SIGINT, SIGTERM, SIGHUP), or 0.
 int Interruption();
 // A descriptor that becomes readable when the first signal comes, for an

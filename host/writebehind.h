@@ -32,12 +32,20 @@ struct BehindReport {
         Moved,         // its blocks moved or are shared: the old ones may hold the data
         Differs,       // what was read back from the device is not what was written
         Unverifiable,  // the file system cannot say where its blocks lie
+        WrittenTo,     // written to by another process after its overwrite: kept
     };
     int tag = 0;
     Kind kind = Kind::Kept;
     std::string dosPath;  // the name it was deleted under, or is kept under
     std::string cause;    // for Kept and NotRemoved
 };
+// The files whose names wait for their overwrites to reach the device: the
+// tag and the DOS path each is under now.
+struct WaitingFile {
+    int tag = 0;
+    std::string dosPath;
+};
+std::vector<WaitingFile> WaitingFiles();
 // The tag of the oldest file that waits, or -1 when none does.
 int OldestWaitingTag();
 // What the flushes found since the last call, in order.

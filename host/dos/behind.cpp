@@ -3,8 +3,12 @@
 //
 // A flush brings the waiting data to the device with one syncfs per file
 // system (one journal commit and one cache flush for the whole batch, where
-// a flush per file costs one each); when syncfs fails, each file's own
-// fdatasync tells which of them failed. Only then are names removed, each
+// a flush per file costs one each), where syncfs is known to write every
+// dirty page of the file system: ext4, XFS, btrfs, f2fs, and tmpfs, which
+// has no device. Elsewhere (FUSE, whose syncfs does not reach the program
+// behind it; network file systems; overlay; anything unknown) each file is
+// brought with its own fdatasync, and so it is when syncfs fails, which
+// also tells which of them failed. Only then are names removed, each
 // in the directory that its wipe held and only when it still names the
 // file that was written.
 
@@ -17,7 +21,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "host/dos/sys.h"
@@ -27,9 +33,39 @@ namespace host {
 namespace core {
 namespace {
 
-// A batch: at most this many files, and this many bytes waiting.
+// A batch: at most this many files, and this many bytes waiting. Each file
+// waiting holds two descriptors (its own and its directory's); a batch ends
+// early where the process may not open that many.
 constexpr std::size_t kBatchFiles = 128;
 constexpr long long kBatchBytes = 256LL << 20;
+// Descriptors left to the rest of the run (the walk's directories, the
+// opens of the next wipe, standard streams).
+constexpr rlim_t kDescriptorsKept = 24;
+
+std::size_t BatchFiles() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return kBatchFiles;
+    }
+    const rlim_t spare = limit.rlim_cur > kDescriptorsKept ? limit.rlim_cur - kDescriptorsKept : 2;
+    return std::max<std::size_t>(1, std::min<std::size_t>(kBatchFiles, spare / 2));
+}
+
+// How a file stood when its writes ended: a write after that (another
+// process's, once the lease is gone) changes one of these.
+struct Snapshot {
+    off_t size = 0;
+    struct timespec mtime {};
+    struct timespec ctime {};
+};
+
+Snapshot SnapshotOf(const struct stat& st) { return Snapshot{st.st_size, st.st_mtim, st.st_ctim}; }
+
+bool Same(const Snapshot& a, const Snapshot& b) {
+    return a.size == b.size && a.mtime.tv_sec == b.mtime.tv_sec &&
+           a.mtime.tv_nsec == b.mtime.tv_nsec && a.ctime.tv_sec == b.ctime.tv_sec &&
+           a.ctime.tv_nsec == b.ctime.tv_nsec;
+}
 
 struct WaitingData {
     int fd = -1;
@@ -38,6 +74,8 @@ struct WaitingData {
     long long bytes = 0;
     int tag = 0;
     WriteWatch watch;
+    Snapshot closed;         // as it stood at its close, or after our own changes
+    bool writtenTo = false;  // found changed by someone else since
 };
 
 struct WaitingName {
@@ -54,6 +92,7 @@ struct WaitingName {
 struct WriteBehindState {
     bool on = false;
     bool verify = false;
+    std::size_t batchFiles = kBatchFiles;
     int tag = 0;
     std::vector<WaitingData> data;
     std::vector<WaitingName> names;
@@ -69,6 +108,25 @@ WriteBehindState& State() {
 void Report(int tag, BehindReport::Kind kind, const std::string& dosPath,
             const std::string& cause = std::string()) {
     State().reports.push_back(BehindReport{tag, kind, dosPath, cause});
+}
+
+// Whether one syncfs brings every dirty page of the file system that holds
+// fd to the device.
+bool SyncfsReachesTheDevice(int fd) {
+    struct statfs fs {};
+    if (sys::Fstatfs(fd, &fs) != 0) {
+        return false;
+    }
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case 0xEF53UL:      // ext2, ext3, ext4
+        case 0x58465342UL:  // XFS
+        case 0x9123683EUL:  // btrfs
+        case 0xF2F52010UL:  // f2fs
+        case 0x01021994UL:  // tmpfs
+            return true;
+        default:
+            return false;
+    }
 }
 
 // Whether the extents before and after the overwrite are the same blocks,
@@ -183,6 +241,31 @@ void Verify(const WaitingData& d, const WaitingName* name) {
     }
 }
 
+// Whether the file is as it stood at its close (our own later changes
+// counted in).
+bool StillAsClosed(WaitingData& d) {
+    struct stat st;
+    if (d.writtenTo || sys::Fstat(d.fd, &st) != 0 || !Same(d.closed, SnapshotOf(st))) {
+        d.writtenTo = true;
+    }
+    return !d.writtenTo;
+}
+
+// Whether the file has no name left anywhere.
+bool Nameless(const WaitingData& d) {
+    struct stat st;
+    return sys::Fstat(d.fd, &st) == 0 && st.st_nlink == 0;
+}
+
+WaitingData* FindWaiting(dev_t dev, ino_t ino) {
+    for (WaitingData& d : State().data) {
+        if (d.dev == dev && d.ino == ino) {
+            return &d;
+        }
+    }
+    return nullptr;
+}
+
 void Flush() {
     WriteBehindState& state = State();
     if (state.data.empty() && state.names.empty()) {
@@ -196,7 +279,8 @@ void Flush() {
         if (done[i]) {
             continue;
         }
-        const bool together = sys::Syncfs(state.data[i].fd) == 0;
+        const bool together =
+            SyncfsReachesTheDevice(state.data[i].fd) && sys::Syncfs(state.data[i].fd) == 0;
         for (std::size_t k = i; k < state.data.size(); ++k) {
             if (!done[k] && state.data[k].dev == state.data[i].dev) {
                 done[k] = true;
@@ -208,7 +292,7 @@ void Flush() {
     }
     // Then the names, each once its file's data are on the device.
     for (const WaitingName& name : state.names) {
-        const WaitingData* data = nullptr;
+        WaitingData* data = nullptr;
         const Fault* fault = nullptr;
         for (std::size_t i = 0; i < state.data.size(); ++i) {
             if (state.data[i].dev == name.dev && state.data[i].ino == name.ino) {
@@ -220,6 +304,12 @@ void Flush() {
             Report(name.tag, BehindReport::Kind::Kept, name.dosPath, fault->Text());
             continue;
         }
+        // Written to by someone else since its overwrite ended: what was
+        // written then is not overwritten, and may not be on the device.
+        if (data != nullptr && !StillAsClosed(*data)) {
+            Report(name.tag, BehindReport::Kind::WrittenTo, name.dosPath);
+            continue;
+        }
         if (state.verify && data != nullptr) {
             Verify(*data, &name);
         }
@@ -228,6 +318,9 @@ void Flush() {
         std::string why;
         const bool there =
             sys::FstatAt(name.dirFd, name.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if ((!there || !SameEntry(st, name.dev, name.ino)) && data != nullptr && Nameless(*data)) {
+            continue;  // its name went meanwhile (replaced, or removed): it is gone
+        }
         if (there && !SameEntry(st, name.dev, name.ino)) {
             why = kChangedDuringWipe;
         } else if (!there || sys::UnlinkAt(name.dirFd, name.name.c_str()) != 0) {
@@ -266,7 +359,7 @@ bool DeferCommit(OpenHandle& h) {
     if (sys::Fstat(h.fd, &st) != 0) {
         return false;  // committed at once, as without write-behind
     }
-    if (state.data.size() >= kBatchFiles || state.bytes >= kBatchBytes) {
+    if (state.data.size() >= state.batchFiles || state.bytes >= kBatchBytes) {
         Flush();
     }
     WaitingData d;
@@ -276,18 +369,26 @@ bool DeferCommit(OpenHandle& h) {
     d.bytes = st.st_size;
     d.tag = state.tag;
     d.watch = std::move(h.watch);
+    d.closed = SnapshotOf(st);
     state.bytes += d.bytes;
     state.data.push_back(std::move(d));
     return true;
 }
 
-bool HasWaitingData(dev_t dev, ino_t ino) {
-    for (const WaitingData& d : State().data) {
-        if (d.dev == dev && d.ino == ino) {
-            return true;
-        }
+bool HasWaitingData(dev_t dev, ino_t ino) { return FindWaiting(dev, ino) != nullptr; }
+
+void BeforeOwnChange(dev_t dev, ino_t ino) {
+    if (WaitingData* d = FindWaiting(dev, ino)) {
+        StillAsClosed(*d);
     }
-    return false;
+}
+
+void AfterOwnChange(dev_t dev, ino_t ino) {
+    WaitingData* d = FindWaiting(dev, ino);
+    struct stat st;
+    if (d != nullptr && !d->writtenTo && sys::Fstat(d->fd, &st) == 0) {
+        d->closed = SnapshotOf(st);
+    }
 }
 
 Fault DeferRemoval(int dirFd, dev_t dirDev, ino_t dirIno, const char* name, const struct stat& st,
@@ -315,12 +416,26 @@ void MoveAsideIfWaiting(int dirFd, dev_t dirDev, ino_t dirIno, const std::string
         if (waiting.name != name || waiting.dirDev != dirDev || waiting.dirIno != dirIno) {
             continue;
         }
+        // Only the file that waits moves: the name may hold another by now,
+        // which is not ours to move.
+        struct stat st;
+        if (sys::FstatAt(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !SameEntry(st, waiting.dev, waiting.ino)) {
+            return;
+        }
+        BeforeOwnChange(waiting.dev, waiting.ino);
         static unsigned serial = 0;
         for (int tries = 0; tries < 100; ++tries) {
-            const std::string aside =
-                ".tirvane-wipe-" + std::to_string(Pid()) + "-" + std::to_string(++serial);
+            const std::string aside = std::string(kPendingPrefix) + std::to_string(Pid()) + "-" +
+                                      std::to_string(++serial);
             if (sys::RenameNoReplaceAt(dirFd, name.c_str(), dirFd, aside.c_str()) == 0) {
                 waiting.name = aside;
+                const auto slash = waiting.dosPath.find_last_of('\\');
+                waiting.dosPath =
+                    (slash == std::string::npos ? std::string()
+                                                : waiting.dosPath.substr(0, slash + 1)) +
+                    aside;
+                AfterOwnChange(waiting.dev, waiting.ino);
                 return;
             }
             if (errno != EEXIST) {
@@ -358,11 +473,20 @@ void WriteBehind(bool on, bool verify) {
     }
     state.on = on;
     state.verify = on && verify;
+    state.batchFiles = on ? core::BatchFiles() : core::kBatchFiles;
 }
 
 void TagWrites(int tag) { core::State().tag = tag; }
 
 void FlushWriteBehind() { core::Flush(); }
+
+std::vector<WaitingFile> WaitingFiles() {
+    std::vector<WaitingFile> files;
+    for (const core::WaitingName& name : core::State().names) {
+        files.push_back(WaitingFile{name.tag, name.dosPath});
+    }
+    return files;
+}
 
 int OldestWaitingTag() {
     int oldest = -1;

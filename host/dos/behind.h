@@ -30,9 +30,17 @@ Fault DeferRemoval(int dirFd, dev_t dirDev, ino_t dirIno, const char* name, cons
                    const std::string& dosPath);
 // A name that waits for removal is deleted as far as DOS is concerned: when
 // a call needs that name again in that directory (TopSecret draws the same
-// random name within one second), the waiting file moves aside to a hidden
-// name of its own, under which it is removed.
+// random name within one second), the waiting file, if the name still holds
+// it, moves aside to a name of its own that says what it is
+// (kPendingPrefix, the process id and a number), under which it is removed.
 void MoveAsideIfWaiting(int dirFd, dev_t dirDev, ino_t dirIno, const std::string& name);
+inline constexpr const char* kPendingPrefix = "tirvane-wipe-pending-";
+// Around a change that the host itself makes to a file whose data wait (its
+// re-stamp, a move aside): before it, whether someone else has written to
+// the file since its close is noted; after it, the file's new times are
+// what the flush compares with.
+void BeforeOwnChange(dev_t dev, ino_t ino);
+void AfterOwnChange(dev_t dev, ino_t ino);
 // Lets go of everything waiting without a flush, for the tests' reset.
 void DropWriteBehind();
 

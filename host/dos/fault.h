@@ -27,6 +27,8 @@ inline constexpr WORD kErrSharing = 32;
 // The host's words for its own refusals.
 inline constexpr const char* kChangedDuringWipe = "changed during the wipe";
 inline constexpr const char* kInUse = "in use by another process";
+// A file whose overwrite already waits for the device in this run.
+inline constexpr const char* kWipedInThisRun = "already wiped in this run";
 inline constexpr const char* kNotRegular = "not a regular file";
 inline constexpr const char* kNoSuchPath = "no such drive or path";
 inline constexpr const char* kInterrupted = "interrupted";

@@ -161,12 +161,23 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
     if (place.heldFile && !IsHeldFile(before)) {
         return changed();
     }
+    // Reached twice in one run (named twice, or named and walked): it is
+    // wiped once.
+    if (request.startsHold && WritingBehind() && HasWaitingData(before.st_dev, before.st_ino)) {
+        return fail(Refusal(kWipedInThisRun));
+    }
     // Read-only as DOS sees it: no write permission bit at all. Root would
     // be let through by the system, DOS would not.
     if (WantsWrite(request) && (before.st_mode & 0222) == 0) {
         return fail(Refusal("read-only"));
     }
     // Another name would keep what is written here, or lose its own copy.
+    // (A link count cached by the file system, as FUSE keeps one for a
+    // while, may still count a name just gone: asked afresh.)
+    if (request.exclusive && before.st_nlink > 1) {
+        const int links = sys::LinkCountAfresh(place.dirFd, place.name, AT_SYMLINK_NOFOLLOW);
+        before.st_nlink = links > 0 ? static_cast<nlink_t>(links) : before.st_nlink;
+    }
     if (request.exclusive && before.st_nlink > 1) {
         return fail(Refusal("has other links", kErrSharing));
     }
@@ -207,6 +218,10 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
         Fault cause = LastSystemFault();
         sys::Close(fd);
         return fail(cause);
+    }
+    if (request.exclusive && after.st_nlink > 1) {
+        const int links = sys::LinkCountAfresh(fd, "", AT_EMPTY_PATH);
+        after.st_nlink = links > 0 ? static_cast<nlink_t>(links) : after.st_nlink;
     }
     if (!S_ISREG(after.st_mode) || !SameEntry(after, before.st_dev, before.st_ino) ||
         (WantsWrite(request) && (after.st_mode & 0222) == 0) ||

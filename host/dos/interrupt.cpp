@@ -3,8 +3,10 @@
 // a wipe under way stops at its next block and keeps its file; the program
 // then ends on its own. A second one ends the process at once.
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,11 +18,31 @@ namespace host {
 namespace {
 
 volatile sig_atomic_t g_signal = 0;
+// The last words, swapped whole: the handler runs on the thread that sets
+// them, so it sees the old text or the new one, never a half.
+std::atomic<std::string*> g_lastWords{nullptr};
+
+void WriteLastWords() {
+    const std::string* words = g_lastWords.load();
+    if (words == nullptr) {
+        return;
+    }
+    std::size_t done = 0;
+    while (done < words->size()) {
+        const ssize_t n = write(2, words->data() + done, words->size() - done);
+        if (n <= 0 && errno != EINTR) {
+            return;
+        }
+        done += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+}
 int g_pipe[2] = {-1, -1};  // a byte goes in when the first signal comes
 
 void OnSignal(int signal) {
     if (g_signal != 0) {
-        // The second: at once, as if never caught.
+        // The second: at once, as if never caught, once the last words are
+        // out.
+        WriteLastWords();
         struct sigaction standard {};
         standard.sa_handler = SIG_DFL;
         sigemptyset(&standard.sa_mask);
@@ -53,6 +75,11 @@ void CatchInterruptions() {
 
 int Interruption() { return g_signal; }
 
+void SetLastWords(const std::string& text) {
+    std::string* words = text.empty() ? nullptr : new std::string(text);
+    delete g_lastWords.exchange(words);
+}
+
 int InterruptionFd() { return g_pipe[0]; }
 
 namespace core {
@@ -61,6 +88,7 @@ bool Interrupted() { return g_signal != 0; }
 
 void ResetInterruption() {
     g_signal = 0;
+    SetLastWords(std::string());
     char drain[16];
     while (g_pipe[0] >= 0 && read(g_pipe[0], drain, sizeof drain) > 0) {
     }

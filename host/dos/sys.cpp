@@ -109,6 +109,17 @@ int FaccessAt(int dirFd, const char* path, int mode, int flags) {
     return Before("faccessat") ? Noted("faccessat", faccessat(dirFd, path, mode, flags)) : -1;
 }
 
+int LinkCountAfresh(int dirFd, const char* path, int flags) {
+    if (!Before("statx")) {
+        return -1;
+    }
+    struct statx entry {};
+    if (Noted("statx", statx(dirFd, path, flags | AT_STATX_FORCE_SYNC, STATX_NLINK, &entry)) != 0) {
+        return -1;
+    }
+    return static_cast<int>(entry.stx_nlink);
+}
+
 int IsMountRoot(int dirFd, const char* path) {
     if (!Before("statx")) {
         return -1;

@@ -29,6 +29,10 @@ int FaccessAt(int dirFd, const char* path, int mode, int flags);
 // Whether the entry `path` of dirFd (a link not followed) is the root of a
 // mount: 1 or 0, or -1 when that cannot be told.
 int IsMountRoot(int dirFd, const char* path);
+// The entry's link count as the file system has it now, past any cache of
+// its attributes (statx with AT_STATX_FORCE_SYNC; a FUSE mount asks the
+// program behind it); -1 when not to be had.
+int LinkCountAfresh(int dirFd, const char* path, int flags);
 // Rename that never replaces an existing entry (RENAME_NOREPLACE).
 int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
 // Rename that replaces the entry at `to`.

@@ -2,10 +2,12 @@
 // file's name goes only after its own overwrite is there, a flush that
 // fails keeps what it could not bring, and --verify reads the overwrites
 // back from the device of real file systems.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -215,6 +217,235 @@ TEST_F(CompanionBehindTest, VerifyTellsWhetherTheOverwriteReachedTheOldBlocks) {
         }
         EXPECT_EQ(told, "tirvane-wipe: " + path + ": " + c.words + "\n");
         EXPECT_FALSE(Exists(path));
+    }
+}
+
+// On FUSE, syncfs reaches the kernel's cache only, not the program behind
+// the mount: each file is flushed on its own, and a scan of the disk's raw
+// bytes finds none of the old contents (nor the name, after TopSecret).
+TEST_F(CompanionBehindTest, OnFuseTheOverwriteIsOnTheDiskBeforeTheNameGoes) {
+    LoopImage ext4("ext4", "64M");
+    if (!ext4.ok()) {
+        GTEST_SKIP() << "needs root, mkfs.ext4 and loop devices";
+    }
+    MakeDir(ext4 / "b");
+    FuseMount fuse(ext4 / "b");
+    if (!fuse.ok()) {
+        GTEST_SKIP() << "needs bindfs";
+    }
+    const struct {
+        const char* level;
+        const char* name;
+        const char* marker;
+    } cases[] = {
+        {"secret", "one.txt", "MARKER-OF-THE-SECRET-FILE"},
+        {"topsecret", "two.txt", "MARKER-OF-THE-TOPSECRET-FILE"},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        for (int i = 0; i < 200; ++i) {
+            text += std::string(c.marker) + "\n";
+        }
+        WriteFile(fuse / c.name, text);
+    }
+    ASSERT_EQ(system("sync"), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        const Result run = Wipe({"-q", "--level", c.level, c.name}, fuse.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(Exists(fuse / c.name));
+    }
+    EXPECT_TRUE(Entries(fuse.path()).empty());
+    fuse.Unmount();
+    ext4.Unmount();
+    for (const auto& c : cases) {
+        EXPECT_EQ(ext4.CountInImage(c.marker), 0) << c.marker;
+    }
+}
+
+// A file written to by another process after its overwrite, while it waits
+// for the flush, is kept and told: what was written then is not
+// overwritten. --verify says the same.
+TEST_F(CompanionBehindTest, AFileWrittenToWhileItWaitsIsKept) {
+    for (const char* verify : {"-q", "--verify"}) {
+        SCOPED_TRACE(verify);
+        MakeWatched("a.txt", 8192);
+        MakeWatched("b.txt", 100);
+        const std::string a = files / "a.txt";
+        const Result run = WipeHere({verify, "--level", "secret", "a.txt", "b.txt"}, [a] {
+            bool appended = false;
+            host::testing::SetFsCallHook([a, appended](int, const char* call) mutable {
+                const bool flush =
+                    std::strcmp(call, "syncfs") == 0 || std::strcmp(call, "fdatasync") == 0;
+                if (flush && !appended) {
+                    appended = true;
+                    FILE* out = std::fopen(a.c_str(), "a");
+                    std::fputs("APPENDED-AFTER-OVERWRITE", out);
+                    std::fclose(out);
+                }
+                return host::testing::FsCallFault{};
+            });
+        });
+        EXPECT_EQ(run.status, 1);
+        std::string told;
+        for (const std::string& line : Lines(run.err)) {
+            if (line.find("a.txt") != std::string::npos) {
+                told += line + "\n";
+            }
+        }
+        EXPECT_EQ(told, "tirvane-wipe: a.txt: written to during the wipe; the file is kept\n");
+        const std::string remains = ReadFile(a);
+        EXPECT_NE(remains.find("APPENDED-AFTER-OVERWRITE"), std::string::npos);
+        EXPECT_EQ(remains.find('x'), std::string::npos);  // the overwrite itself was made
+        EXPECT_TRUE(GoneAndOverwritten("b.txt"));
+        fs::remove(a);
+    }
+}
+
+// TopSecret files of one second move aside from the random name for each
+// other; when a flush then fails, the file kept is named by the name it
+// really has, a visible one, and nothing is left under a hidden name.
+TEST_F(CompanionBehindTest, AFileMovedAsideIsToldByTheNameItHas) {
+    for (const char* name : {"a", "b", "c"}) {
+        MakeWatched(name, 100);
+    }
+    const Result run = WipeHere({"-q", "--level", "topsecret", "a", "b", "c"}, [] {
+        host::testing::SetClock([] { return 786300929; });
+        int datasyncs = 0;
+        host::testing::SetFsCallHook([datasyncs](int, const char* call) mutable {
+            host::testing::FsCallFault fault;
+            if (std::strcmp(call, "syncfs") == 0 ||
+                (std::strcmp(call, "fdatasync") == 0 && ++datasyncs == 1)) {
+                fault.error = EIO;
+            }
+            return fault;
+        });
+    });
+    EXPECT_EQ(run.status, 1);
+    std::smatch m;
+    const std::regex kept(
+        R"(^tirvane-wipe: a: overwrite failed: Input/output error; the file is kept as (\S+)\n$)");
+    ASSERT_TRUE(std::regex_match(run.err, m, kept)) << run.err;
+    EXPECT_EQ(Entries(files.path()), std::vector<std::string>{m[1]});
+    EXPECT_EQ(std::string(m[1]).rfind("tirvane-wipe-pending-", 0), 0u) << m[1];
+    EXPECT_TRUE(GoneAndOverwritten("b"));
+    EXPECT_TRUE(GoneAndOverwritten("c"));
+}
+
+// A file reached twice in one run (named twice, by two paths, or named and
+// walked) is wiped once and told of once; the walked directory, left empty,
+// goes.
+TEST_F(CompanionBehindTest, TheSameFileReachedTwiceIsWipedOnce) {
+    const struct {
+        std::vector<std::string> args;
+    } cases[] = {
+        {{"a", "a"}},
+        {{"./a", "a"}},
+        {{"-r", "dir/a", "dir"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[c.args.size() - 1] + " " + c.args[c.args.size() - 2]);
+        MakeDir(files / "dir");
+        MakeWatched("a", 3000);
+        WriteFile(files / "dir/a", std::string(3000, 'x'));
+        Watch("dir/a", files / "dir/a");
+        std::vector<std::string> args = {"-q", "--level", "secret"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result run = WipeHere(args, nullptr);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        if (c.args[0] == "-r") {
+            EXPECT_TRUE(GoneAndOverwritten("dir/a"));
+            EXPECT_FALSE(Exists(files / "dir"));
+            fs::remove(files / "a");
+        } else {
+            EXPECT_TRUE(GoneAndOverwritten("a"));
+            fs::remove_all(files / "dir");
+        }
+    }
+}
+
+// Each waiting file holds descriptors: a batch ends early where the process
+// may open few, and every file is wiped.
+TEST_F(CompanionBehindTest, ALowDescriptorLimitEndsBatchesEarly) {
+    std::vector<std::string> args = {"-q", "--level", "secret"};
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        MakeWatched(name, 100);
+        args.push_back(name);
+    }
+    // The built program, which inherits none of the test's descriptors.
+    const Result run = RunChild("", [&args] {
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = 40;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        std::vector<char*> argv = {const_cast<char*>(TIRVANE_WIPE_PATH)};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(TIRVANE_WIPE_PATH, argv.data());
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_TRUE(GoneAndOverwritten("f" + std::to_string(i))) << i;
+    }
+}
+
+// Signals at the last flush. One: the flush ends, every file is gone, and
+// the run says the signal cut nothing short. Two: the process ends at once,
+// but first names every file that waited, by the name it has now.
+TEST_F(CompanionBehindTest, SignalsAtTheLastFlushAreToldTruly) {
+    for (const int signals : {1, 2}) {
+        SCOPED_TRACE(signals);
+        for (const char* name : {"a", "b", "c"}) {
+            MakeWatched(name, 100);
+        }
+        const Result run = WipeHere({"-q", "--level", "topsecret", "a", "b", "c"}, [signals] {
+            host::testing::SetClock([] { return 786300929; });
+            bool raised = false;
+            host::testing::SetFsCallHook([signals, raised](int, const char* call) mutable {
+                if (!raised &&
+                    (std::strcmp(call, "syncfs") == 0 || std::strcmp(call, "fdatasync") == 0)) {
+                    raised = true;
+                    for (int i = 0; i < signals; ++i) {
+                        raise(SIGINT);
+                    }
+                }
+                return host::testing::FsCallFault{};
+            });
+        });
+        if (signals == 1) {
+            EXPECT_EQ(run.status, 130);
+            EXPECT_EQ(run.err,
+                      "tirvane-wipe: interrupted by SIGINT during the last flush, which was "
+                      "finished: every file is as told above\n");
+            EXPECT_TRUE(Entries(files.path()).empty());
+            for (const char* name : {"a", "b", "c"}) {
+                EXPECT_TRUE(GoneAndOverwritten(name)) << name;
+            }
+            continue;
+        }
+        EXPECT_EQ(run.signal, SIGINT);
+        const std::regex line(
+            R"(tirvane-wipe: (a|b|c): ended before its removal; its overwrite may not be on the disk; the file is kept as (\S+))");
+        std::set<std::string> told;
+        std::set<std::string> named;
+        for (const std::string& text : Lines(run.err)) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+            told.insert(m[1]);
+            named.insert(m[2]);
+        }
+        EXPECT_EQ(told, (std::set<std::string>{"a", "b", "c"}));
+        const std::vector<std::string> entries = Entries(files.path());
+        EXPECT_EQ(std::set<std::string>(entries.begin(), entries.end()), named);
+        for (const std::string& entry : entries) {
+            EXPECT_NE(entry[0], '.') << entry;
+            fs::remove(files / entry);
+        }
     }
 }
 

@@ -71,6 +71,10 @@ TEST_F(CompanionInterruptTest, ASignalAtAnyCallKeepsTheFileUnderWayAndTellsHowFa
         const Result calm = RunRaising(args, -1, {});
         ASSERT_EQ(calm.status, 0) << calm.err;
         const std::vector<std::string> calls = Lines(calm.out);
+        // Both files are reached before the last flush, which begins by
+        // asking what file system holds them: a signal from there on cuts
+        // nothing short.
+        const auto lastFlush = std::find(calls.begin(), calls.end(), "fstatfs") - calls.begin();
         for (int at = 0; at < static_cast<int>(calls.size()); ++at) {
             SCOPED_TRACE("SIGINT before call " + std::to_string(at) + " (" +
                          calls[static_cast<std::size_t>(at)] + ")");
@@ -83,9 +87,12 @@ TEST_F(CompanionInterruptTest, ASignalAtAnyCallKeepsTheFileUnderWayAndTellsHowFa
             ASSERT_EQ(run.status, 130) << run.err;
             const std::vector<std::string> lines = Lines(run.err);
             ASSERT_FALSE(lines.empty());
-            EXPECT_EQ(
-                lines.back(),
-                "tirvane-wipe: interrupted by SIGINT; what was not reached is left as it was");
+            EXPECT_EQ(lines.back(),
+                      at >= lastFlush
+                          ? "tirvane-wipe: interrupted by SIGINT during the last flush, "
+                            "which was finished: every file is as told above"
+                          : "tirvane-wipe: interrupted by SIGINT; what was not reached "
+                            "is left as it was");
             struct stat st;
             ASSERT_EQ(fstat(watched_["diary.txt"], &st), 0);
             const std::string remains = Remains("diary.txt");

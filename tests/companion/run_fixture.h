@@ -60,14 +60,28 @@ public:
                                  image_ + " >/dev/null 2>&1 && mount -o loop " + image_ + " " +
                                  mountPoint_ + " >/dev/null 2>&1";
         ok_ = system(make.c_str()) == 0;
+        mounted_ = ok_;
     }
-    ~LoopImage() {
-        if (ok_) {
+    ~LoopImage() { Unmount(); }
+    // Unmounts it, so that its image holds all it wrote.
+    void Unmount() {
+        if (ok_ && mounted_) {
+            mounted_ = false;
             const std::string unmount = "umount " + mountPoint_;
             if (system(unmount.c_str()) != 0) {
                 umount2(mountPoint_.c_str(), MNT_DETACH);
             }
         }
+    }
+    // How often `text` stands in the raw bytes of the image.
+    int CountInImage(const std::string& text) const {
+        const std::string bytes = ReadFile(image_);
+        int count = 0;
+        for (std::size_t at = bytes.find(text); at != std::string::npos;
+             at = bytes.find(text, at + 1)) {
+            ++count;
+        }
+        return count;
     }
     LoopImage(const LoopImage&) = delete;
     LoopImage& operator=(const LoopImage&) = delete;
@@ -79,6 +93,36 @@ private:
     TempDir dir_;
     std::string image_;
     std::string mountPoint_;
+    bool ok_ = false;
+    bool mounted_ = false;
+};
+
+// A FUSE mount (bindfs) of the directory `under`, for the test.
+class FuseMount {
+public:
+    explicit FuseMount(const std::string& under) {
+        if (getuid() != 0 || system("command -v bindfs >/dev/null 2>&1") != 0) {
+            return;
+        }
+        ok_ = system(("bindfs " + under + " " + dir_.path() + " >/dev/null 2>&1").c_str()) == 0;
+    }
+    ~FuseMount() { Unmount(); }
+    FuseMount(const FuseMount&) = delete;
+    FuseMount& operator=(const FuseMount&) = delete;
+    void Unmount() {
+        if (ok_) {
+            ok_ = false;
+            if (system(("umount " + dir_.path() + " >/dev/null 2>&1").c_str()) != 0) {
+                umount2(dir_.path().c_str(), MNT_DETACH);
+            }
+        }
+    }
+    bool ok() const { return ok_; }
+    const std::string& path() const { return dir_.path(); }
+    std::string operator/(const std::string& name) const { return dir_ / name; }
+
+private:
+    TempDir dir_;
     bool ok_ = false;
 };
 
