@@ -251,12 +251,6 @@ bool StillAsClosed(WaitingData& d) {
     return !d.writtenTo;
 }
 
-// Whether the file has no name left anywhere.
-bool Nameless(const WaitingData& d) {
-    struct stat st;
-    return sys::Fstat(d.fd, &st) == 0 && st.st_nlink == 0;
-}
-
 WaitingData* FindWaiting(dev_t dev, ino_t ino) {
     for (WaitingData& d : State().data) {
         if (d.dev == dev && d.ino == ino) {
@@ -304,11 +298,21 @@ void Flush() {
             Report(name.tag, BehindReport::Kind::Kept, name.dosPath, fault->Text());
             continue;
         }
-        // Written to by someone else since its overwrite ended: what was
-        // written then is not overwritten, and may not be on the device.
-        if (data != nullptr && !StillAsClosed(*data)) {
-            Report(name.tag, BehindReport::Kind::WrittenTo, name.dosPath);
-            continue;
+        if (data != nullptr) {
+            struct stat now;
+            const bool known = sys::Fstat(data->fd, &now) == 0;
+            // Its name gone meanwhile (replaced, or removed by someone
+            // else): the file is gone.
+            if (known && now.st_nlink == 0) {
+                continue;
+            }
+            // Written to by someone else since its overwrite ended: what
+            // was written then is not overwritten, and may not be on the
+            // device.
+            if (!known || data->writtenTo || !Same(data->closed, SnapshotOf(now))) {
+                Report(name.tag, BehindReport::Kind::WrittenTo, name.dosPath);
+                continue;
+            }
         }
         if (state.verify && data != nullptr) {
             Verify(*data, &name);
@@ -318,9 +322,6 @@ void Flush() {
         std::string why;
         const bool there =
             sys::FstatAt(name.dirFd, name.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if ((!there || !SameEntry(st, name.dev, name.ino)) && data != nullptr && Nameless(*data)) {
-            continue;  // its name went meanwhile (replaced, or removed): it is gone
-        }
         if (there && !SameEntry(st, name.dev, name.ino)) {
             why = kChangedDuringWipe;
         } else if (!there || sys::UnlinkAt(name.dirFd, name.name.c_str()) != 0) {

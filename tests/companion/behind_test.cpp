@@ -303,6 +303,29 @@ TEST_F(CompanionBehindTest, AFileWrittenToWhileItWaitsIsKept) {
     }
 }
 
+// A file replaced under its name while it waits (a new file renamed over
+// it) is gone: nothing is told, and the new file is left as it is.
+TEST_F(CompanionBehindTest, AFileReplacedWhileItWaitsIsGoneAndTheNewOneStays) {
+    MakeWatched("a", 3000);
+    const std::string a = files / "a";
+    const Result run = WipeHere({"-q", "--level", "secret", "a"}, [a] {
+        bool replaced = false;
+        host::testing::SetFsCallHook([a, replaced](int, const char* call) mutable {
+            if (!replaced &&
+                (std::strcmp(call, "syncfs") == 0 || std::strcmp(call, "fdatasync") == 0)) {
+                replaced = true;
+                WriteFile(a + ".new", "NEW");
+                std::rename((a + ".new").c_str(), a.c_str());
+            }
+            return host::testing::FsCallFault{};
+        });
+    });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(GoneAndOverwritten("a"));
+    EXPECT_EQ(ReadFile(a), "NEW");
+}
+
 // TopSecret files of one second move aside from the random name for each
 // other; when a flush then fails, the file kept is named by the name it
 // really has, a visible one, and nothing is left under a hidden name.
