@@ -134,10 +134,11 @@ page_statuses() {
          inside && /^\.TP/ { tag = 1 }' "$1" | sed -E 's/^\.B[IR]? +//' | sort -n | xargs
 }
 
-caught_mask() {
+# The value of field $2 ("SigCgt:", "State:") of process $1's status.
+status_field() {
     local key value
     while read -r key value; do
-        if [ "$key" = SigCgt: ]; then
+        if [ "$key" = "$2" ]; then
             echo "$value"
         fi
     done 2>/dev/null <"/proc/$1/status"
@@ -149,22 +150,13 @@ wait_caught() {
     local pid=$1 program=$2 mask deadline=$((SECONDS + 60))
     while [ -e "/proc/$pid" ] && [ "$SECONDS" -lt "$deadline" ]; do
         if [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$program" ]; then
-            mask=$(caught_mask "$pid")
+            mask=$(status_field "$pid" SigCgt:)
             if [ -n "$mask" ] && (((16#$mask & 0x4003) == 0x4003)); then
                 return 0
             fi
         fi
     done
     return 1
-}
-
-state_of() {
-    local key value
-    while read -r key value; do
-        if [ "$key" = State: ]; then
-            echo "${value%% *}"
-        fi
-    done 2>/dev/null <"/proc/$1/status"
 }
 
 # The first process below $1 (at any depth) whose name is $2; "" if none.
@@ -236,10 +228,11 @@ big_file() {
 # Process $1, once the program $2 has its handlers in place, is held still;
 # true when it was still at work then.
 hold_at_work() {
-    local pid=$1
+    local pid=$1 state
     wait_caught "$pid" "$2" || return 1
     kill -STOP "$pid" 2>/dev/null || return 1
-    [ "$(state_of "$pid")" = T ]
+    state=$(status_field "$pid" State:)
+    [ "${state%% *}" = T ]
 }
 
 # tirvane-wipe, wiping a big file, gets signal $1 once its handlers are in
