@@ -241,11 +241,10 @@ void Verify(const WaitingData& d, const WaitingName* name) {
     }
 }
 
-// Whether the file is as it stood at its close (our own later changes
-// counted in).
-bool StillAsClosed(WaitingData& d) {
-    struct stat st;
-    if (d.writtenTo || sys::Fstat(d.fd, &st) != 0 || !Same(d.closed, SnapshotOf(st))) {
+// Whether the file, as it stands now, is as it stood at its close (our own
+// later changes counted in); when not, it is marked written to for good.
+bool StillAsClosed(WaitingData& d, const struct stat& now) {
+    if (!Same(d.closed, SnapshotOf(now))) {
         d.writtenTo = true;
     }
     return !d.writtenTo;
@@ -309,7 +308,7 @@ void Flush() {
             // Written to by someone else since its overwrite ended: what
             // was written then is not overwritten, and may not be on the
             // device.
-            if (!known || data->writtenTo || !Same(data->closed, SnapshotOf(now))) {
+            if (!known || !StillAsClosed(*data, now)) {
                 Report(name.tag, BehindReport::Kind::WrittenTo, name.dosPath);
                 continue;
             }
@@ -378,9 +377,9 @@ bool DeferCommit(OpenHandle& h) {
 
 bool HasWaitingData(dev_t dev, ino_t ino) { return FindWaiting(dev, ino) != nullptr; }
 
-void BeforeOwnChange(dev_t dev, ino_t ino) {
-    if (WaitingData* d = FindWaiting(dev, ino)) {
-        StillAsClosed(*d);
+void BeforeOwnChange(const struct stat& now) {
+    if (WaitingData* d = FindWaiting(now.st_dev, now.st_ino)) {
+        StillAsClosed(*d, now);
     }
 }
 
@@ -424,7 +423,7 @@ void MoveAsideIfWaiting(int dirFd, dev_t dirDev, ino_t dirIno, const std::string
             !SameEntry(st, waiting.dev, waiting.ino)) {
             return;
         }
-        BeforeOwnChange(waiting.dev, waiting.ino);
+        BeforeOwnChange(st);
         static unsigned serial = 0;
         for (int tries = 0; tries < 100; ++tries) {
             const std::string aside = std::string(kPendingPrefix) + std::to_string(Pid()) + "-" +

@@ -36,10 +36,10 @@ Fault DeferRemoval(int dirFd, dev_t dirDev, ino_t dirIno, const char* name, cons
 void MoveAsideIfWaiting(int dirFd, dev_t dirDev, ino_t dirIno, const std::string& name);
 inline constexpr const char* kPendingPrefix = "tirvane-wipe-pending-";
 // Around a change that the host itself makes to a file whose data wait (its
-// re-stamp, a move aside): before it, whether someone else has written to
-// the file since its close is noted; after it, the file's new times are
-// what the flush compares with.
-void BeforeOwnChange(dev_t dev, ino_t ino);
+// re-stamp, a move aside): before it, with the file's status just read,
+// whether someone else has written to the file since its close is noted;
+// after it, the file's new times are what the flush compares with.
+void BeforeOwnChange(const struct ::stat& now);
 void AfterOwnChange(dev_t dev, ino_t ino);
 // Lets go of everything waiting without a flush, for the tests' reset.
 void DropWriteBehind();

@@ -87,7 +87,7 @@ int DosSetFTime(HFILE file, WORD time, WORD date) {
     struct stat st {};
     const bool waiting = core::WritingBehind() && sys::Fstat(h->fd, &st) == 0;
     if (waiting) {
-        core::BeforeOwnChange(st.st_dev, st.st_ino);
+        core::BeforeOwnChange(st);
     }
     if (sys::Futimens(h->fd, times) != 0) {
         core::SetFault(core::LastSystemFault());
