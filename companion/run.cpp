@@ -55,23 +55,14 @@ const char* SignalName(int signal) {
     }
 }
 
-// The host's words for a file that another process opened while it was
-// overwritten.
-constexpr const char* kInUse = "in use by another process";
-// The host's words for a file reached a second time in this run, whose
-// overwrite already waits for the disk.
-constexpr const char* kWipedInThisRun = "already wiped in this run";
-
-class Wiper : public host::TreeVisitor {
+class Wiper : public host::TreeVisitor, private WipeReporter {
 public:
     Wiper(const Options& options, const Settings& settings, const char* drives)
         : options_(options),
           settings_(settings),
           drives_(drives),
-          showProgress_(!options.quiet && host::StderrIsTerminal()) {
-        host::WatchWrites([this](host::HFILE file) { OnWrite(file); });
-    }
-    ~Wiper() override { host::WatchWrites(nullptr); }
+          showProgress_(!options.quiet && host::StderrIsTerminal()),
+          batch_(options.verify) {}
 
     bool anyLeft = false;
 
@@ -145,10 +136,20 @@ public:
         anyLeft = true;
     }
 
-    // Tells what the write-behind found since the last time: files kept or
-    // not removed after all, and what verification found.
+    // Before the walk removes a directory: the names in it that wait go.
+    void Settle() override { Finish(); }
+
+    // Brings every overwrite that waits to the disk, removes the names that
+    // wait for them, and tells how each ended.
+    void Finish() {
+        batch_.Flush();
+        TellBehind();
+    }
+
+    // Tells what the batch found since the last time: files kept or not
+    // removed after all, and what verification found.
     void TellBehind() {
-        for (const host::BehindReport& report : host::TakeWriteBehindReports()) {
+        for (const host::BehindReport& report : batch_.TakeReports()) {
             auto it = waiting_.find(report.tag);
             if (it == waiting_.end()) {
                 continue;
@@ -198,19 +199,23 @@ public:
             }
         }
         // The files no longer waiting are told for good.
-        const int oldest = host::OldestWaitingTag();
-        for (auto it = waiting_.begin(); it != waiting_.end();) {
-            it = oldest < 0 || it->first < oldest ? waiting_.erase(it) : std::next(it);
+        const std::vector<host::WaitingFile> still = batch_.Waiting();
+        std::set<int> tags;
+        for (const host::WaitingFile& file : still) {
+            tags.insert(file.tag);
         }
-        PrepareLastWords();
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            it = tags.count(it->first) == 0 ? waiting_.erase(it) : std::next(it);
+        }
+        PrepareLastWords(still);
     }
 
     // What a second signal, which ends the run at once, leaves to say: the
     // files that wait for their overwrites to reach the disk, and the names
     // they are under.
-    void PrepareLastWords() const {
+    void PrepareLastWords(const std::vector<host::WaitingFile>& still) const {
         std::string words;
-        for (const host::WaitingFile& file : host::WaitingFiles()) {
+        for (const host::WaitingFile& file : still) {
             auto it = waiting_.find(file.tag);
             if (it == waiting_.end()) {
                 continue;
@@ -281,17 +286,16 @@ private:
         progress_.Start(QuoteName(shown), ProgressLine::Clock::now());
         total_ = -1;
         written_ = 0;
-        // The wipe tells nothing as it goes: each file left gets a line of
-        // our own, from how the wipe ended, now or when its overwrite has
-        // reached the disk (write-behind).
+        // The wipe tells nothing as it goes but its progress: each file
+        // left gets a line of our own, from how the wipe ended, now or when
+        // the batch has brought its overwrite to the disk.
         const int tag = nextTag_++;
-        host::TagWrites(tag);
-        WipeReporter quietly;
-        const WipeResult result = WipeFile(
-            WipeRequest{dosPath.c_str(), settings_.SecurityLevel, settings_.By512ByteSize, drives_},
-            quietly);
+        const WipeResult result =
+            WipeFile(WipeRequest{dosPath.c_str(), settings_.SecurityLevel, settings_.By512ByteSize,
+                                 drives_, &batch_, tag},
+                     *this);
         Tell(progress_.Finish());
-        if (result.outcome == WipeGone) {
+        if (result.outcome == WipePending) {
             waiting_[tag] = Waiting{shown, dosPath};
         }
         TellBehind();
@@ -303,17 +307,22 @@ private:
         // name (TopSecret renames it first).
         const std::string movedTo = MovedTo(shown, dosPath, result.path);
         const std::string kept = KeptAs(movedTo);
-        if (result.outcome != WipeGone && host::Interruption() != 0) {
+        if (result.outcome != WipeGone && result.outcome != WipePending &&
+            host::Interruption() != 0) {
             Report(shown, Interrupted(result) + kept);
             return false;
         }
         const std::string cause = result.cause[0] != '\0' ? result.cause : "cause unknown";
+        const bool sharing = result.error == host::ERROR_SHARING_VIOLATION;
         switch (result.outcome) {
             case WipeGone:
+            case WipePending:
                 return true;
             case WipeNotOpened:
-                if (cause == kWipedInThisRun) {
-                    return true;  // told once, where it was first reached
+                // Reached a second time in this run (named twice, or named
+                // and walked): told once, where it was first reached.
+                if (sharing && batch_.Holds(dosPath.c_str())) {
+                    return true;
                 }
                 Report(shown, "not deleted: " + cause);
                 return false;
@@ -323,7 +332,7 @@ private:
             case WipeNotOverwritten:
                 // The overwrite went to the disk whole, but another process
                 // opened the file meanwhile and may have seen or changed it.
-                if (result.failedStep == WipeStep::Close && cause == kInUse) {
+                if (result.failedStep == WipeStep::Close && sharing) {
                     Report(shown, "overwritten, but another process opened it meanwhile" + kept);
                 } else {
                     Report(shown, "overwrite failed: " + cause + kept);
@@ -412,7 +421,7 @@ private:
              why + "), so a process that had it open could still read or write it (told once)\n");
     }
 
-    void OnWrite(host::HFILE file) {
+    void Overwrote(host::HFILE file) override {
         // How far the overwrite has got: the position after the write
         // (within the host's window: no call to the system).
         const long long done = host::_llseek(file, 0, 1);
@@ -455,6 +464,9 @@ private:
     };
     std::map<int, Waiting> waiting_;
     int nextTag_ = 1;
+    // The overwrites that wait for the disk, and the names that wait for
+    // them.
+    host::Batch batch_;
 };
 
 }  // namespace
@@ -516,9 +528,8 @@ int Run(const std::vector<std::string>& args) {
             "(-q hides this notice).\n");
     }
 
-    // Many files' overwrites go to the disk together; verification needs
-    // them there before the names go.
-    host::WriteBehind(true, options.verify);
+    // Many files' overwrites go to the disk together, in the wiper's
+    // batch; verification needs them there before the names go.
     Wiper wiper(options, settings, drives);
     for (const std::string& file : options.files) {
         if (host::Interruption() != 0) {
@@ -535,8 +546,7 @@ int Run(const std::vector<std::string>& args) {
     // A signal that comes only now, during the last flush, cuts nothing
     // short: the flush ends, and every file is as told.
     const bool allReached = host::Interruption() == 0;
-    host::WriteBehind(false);
-    wiper.TellBehind();
+    wiper.Finish();
     if (const int signal = host::Interruption()) {
         Wiper::Tell(std::string("tirvane-wipe: interrupted by ") + SignalName(signal) +
                     (allReached ? " during the last flush, which was finished: every file is as "

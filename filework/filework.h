@@ -4,6 +4,10 @@
 
 #include "host/types.h"
 
+namespace host {
+class Batch;
+}
+
 // Path buffers: a full DOS path of at most 109 characters and its zero.
 constexpr int kPathSize = 110;
 extern char SelectedPath[kPathSize];
@@ -24,6 +28,7 @@ constexpr short WipeNotOpened = 1;       // refused before anything was done
 constexpr short WipeNoMemory = 2;        // no buffer: nothing was done
 constexpr short WipeNotOverwritten = 3;  // kept: the overwrite did not reach its end
 constexpr short WipeNotRemoved = 4;      // done, but the delete failed: still there
+constexpr short WipePending = 5;         // handed to the request's batch, which tells its end
 
 // The step of a wipe at which it went wrong.
 enum class WipeStep {
@@ -38,12 +43,17 @@ enum class WipeStep {
 };
 
 // What to wipe, and how: the file's full DOS path and the settings that
-// apply to it.
+// apply to it, and how its overwrite is committed: at its close, as DOS
+// does; or, with a batch, by the batch, which brings the overwrites of many
+// files to the device together and removes their names after (the file is
+// known there by `batchTag`).
 struct WipeRequest {
     const char* path;
     short securityLevel;            // Confidential, Secret or TopSecret
     host::WORD by512ByteSize;       // grow to whole allocation units first
     const char* doubleSpaceDrives;  // drives whose allocation unit counts as 512 bytes
+    host::Batch* batch = nullptr;
+    int batchTag = 0;
 };
 
 // How a wipe ended.
@@ -51,6 +61,7 @@ struct WipeResult {
     short outcome = WipeGone;
     WipeStep failedStep = WipeStep::None;
     char cause[80] = "";        // the host's words for the failure; "" when gone
+    host::WORD error = 0;       // its DOS error code; 0 when gone
     char path[kPathSize] = "";  // where the file stands now (TopSecret may have
                                 // renamed it); "" when gone
 };
@@ -65,6 +76,8 @@ public:
     virtual void NotDeleted(const char* /*path*/) {}
     // No block buffer could be had: nothing was done.
     virtual void NoMemory() {}
+    // A block of the overwrite has been written through `file`.
+    virtual void Overwrote(host::HFILE /*file*/) {}
 };
 
 // The program's reporter: the wait cursor while the wipe runs, and the

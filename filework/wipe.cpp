@@ -8,6 +8,7 @@
 #include "host/drives.h"
 #include "host/kernel.h"
 #include "host/ui.h"
+#include "host/writebehind.h"
 #include "platform/tagged.h"
 
 using namespace host;
@@ -72,6 +73,7 @@ static void NoteFailure(WipeResult& result, short outcome, WipeStep step, const 
         result.cause[i] = cause[i];
     }
     result.cause[i] = '\0';
+    result.error = DosErrorCode();
     TagLstrcpy(result.path, path, FILEWORK_TAG);
 }
 
@@ -167,7 +169,7 @@ static void FillBlock(char* block, int slot) {
 // Writes the pattern over the file from its start to its end, block by
 // block, keeping its length. False when part of the file could not be
 // overwritten.
-static bool OverwriteFile(HFILE file) {
+static bool OverwriteFile(HFILE file, WipeReporter& reporter) {
     char* block = static_cast<char*>(TagGlobalLock(BlockBuffer, FILEWORK_TAG));
     if (block == nullptr) {
         return false;
@@ -195,6 +197,7 @@ static bool OverwriteFile(HFILE file) {
         if (_lwrite(file, block, static_cast<UINT>(count)) != count) {
             break;  // a failed write ends the overwrite
         }
+        reporter.Overwrote(file);
         if (last) {
             complete = true;
             break;
@@ -264,20 +267,24 @@ WipeResult WipeFile(const WipeRequest& request, WipeReporter& reporter) {
             NoteFailure(result, WipeNotOverwritten, WipeStep::Open, WorkPath);
         }
     } else {
+        if (overwrites) {
+            BatchWatch(request.batch, file);
+        }
         // Slack that could not be added would stay unwritten.
         bool grown = request.by512ByteSize == 0 || GrowToWholeUnits(file);
         if (!grown && overwrites) {
             NoteFailure(result, WipeNotOverwritten, WipeStep::Grow, WorkPath);
         }
         if (overwrites && grown) {
-            overwritten = OverwriteFile(file);
+            overwritten = OverwriteFile(file, reporter);
             if (!overwritten) {
                 NoteFailure(result, WipeNotOverwritten, WipeStep::Overwrite, WorkPath);
             }
         }
-        // The close brings the writes to the disk; when it cannot, the old
-        // contents may still be there.
-        if (_lclose(file) == HFILE_ERROR && overwrites && overwritten) {
+        // The close brings the writes to the disk, or hands them to the
+        // batch; when it cannot, the old contents may still be there.
+        if (BatchClose(request.batch, file, request.batchTag) == HFILE_ERROR && overwrites &&
+            overwritten) {
             overwritten = false;
             NoteFailure(result, WipeNotOverwritten, WipeStep::Close, WorkPath);
         }
@@ -290,11 +297,31 @@ WipeResult WipeFile(const WipeRequest& request, WipeReporter& reporter) {
     // A file whose contents could not all be overwritten is kept and
     // reported, so that nobody takes it for securely gone; likewise a file
     // that the delete leaves behind.
+    // With a batch, the name of a file whose overwrite waits there goes
+    // when the batch has brought it to the device.
+    UINT batchFlags = 0;
+    if (level == TopSecret) {
+        batchFlags |= BATCH_RESTAMPED;
+        if (lstrcmp(WorkPath, request.path) != 0) {
+            batchFlags |= BATCH_DISGUISED;
+        }
+    }
     if (!overwritten) {
         reporter.NotDeleted(WorkPath);
-    } else if (OpenFile(WorkPath, &WipeOpenRecord, OF_DELETE) == HFILE_ERROR) {
-        NoteFailure(result, WipeNotRemoved, WipeStep::Delete, WorkPath);
-        reporter.NotDeleted(WorkPath);
+    } else if (request.batch == nullptr) {
+        if (OpenFile(WorkPath, &WipeOpenRecord, OF_DELETE) == HFILE_ERROR) {
+            NoteFailure(result, WipeNotRemoved, WipeStep::Delete, WorkPath);
+            reporter.NotDeleted(WorkPath);
+        }
+    } else {
+        HFILE deleted = BatchDelete(request.batch, WorkPath, request.batchTag, batchFlags);
+        if (deleted == HFILE_ERROR) {
+            NoteFailure(result, WipeNotRemoved, WipeStep::Delete, WorkPath);
+            reporter.NotDeleted(WorkPath);
+        } else if (deleted == BATCH_WAITS) {
+            result.outcome = WipePending;
+            TagLstrcpy(result.path, WorkPath, FILEWORK_TAG);
+        }
     }
 
     TagGlobalFree(BlockBuffer, FILEWORK_TAG);

@@ -35,9 +35,4 @@ int Interruption();
 // event loop to wait on; -1 before CatchInterruptions.
 int InterruptionFd();
 
-// Calls `hook` after each successful _lwrite with the handle written
-// through; an empty hook switches it off. The hook may ask _llseek (by 0
-// from the current position) and DosFileLength about the handle.
-void WatchWrites(std::function<void(HFILE file)> hook);
-
 }  // namespace host

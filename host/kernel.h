@@ -71,6 +71,11 @@ HFILE _lclose(HFILE file);
 // refusal ("is a directory"); "" until one fails. Callers that explain a
 // failure in their own words read it right after the failing call.
 const char* DosErrorText();
+// The DOS error code of the same failure (as OFSTRUCT's nErrCode gives
+// it); 0 until one fails.
+WORD DosErrorCode();
+// Another process has the file open (or another name keeps it).
+constexpr WORD ERROR_SHARING_VIOLATION = 32;
 
 // ---- Texts --------------------------------------------------------------
 

@@ -30,6 +30,9 @@ public:
     // "cannot be named as a DOS path: its name holds a backslash or a colon;
     // left untouched", ...).
     virtual void Left(const std::string& hostPath, const std::string& cause) = 0;
+    // A directory is about to be removed: what the visitor has left to
+    // finish of the files it was given (names that wait) must end first.
+    virtual void Settle() {}
 };
 
 // Wipes every regular file under the directory at hostPath (absolute) by

@@ -1,34 +1,29 @@
 // Write-behind for a run of many wipes, as a disk cache that wrote behind
-// did under MS-DOS: a file's overwrite is written at its close as ever, but
-// brought to the device later, together with the overwrites of the files
-// closed after it; and the delete of such a file waits for its overwrite to
-// be on the device. No file's name goes before its overwrite is on the
-// device: when the files waiting are enough (by count and by bytes), when
-// FlushWriteBehind is called and when write-behind ends, their data go to
-// the device first, then their names are removed. For the console
-// companion; not for the program.
+// did under MS-DOS, held by its caller as a batch: a wipe handed a batch
+// closes its file into it (the overwrite written, not yet brought to the
+// device) and hands it the file's name to remove; the batch brings the
+// overwrites of all its files to the device together and only then removes
+// their names. No file's name goes before its overwrite is on the device.
+// A file handed over waits, with its directory held, until the batch is
+// flushed: when it holds enough (by count, bytes and descriptors), when its
+// holder flushes it, and when it ends. The emulated DOS calls know nothing
+// of batches. For the console companion; not for the program.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/types.h"
+
 namespace host {
 
-// Switches write-behind on, or off (what waits goes first). With `verify`,
-// each file's overwrite is read back from the device before its name is
-// removed, and its blocks are compared with those it had before.
-void WriteBehind(bool on, bool verify = false);
-// The files that the calls after this one close or delete are known by
-// `tag` in the reports.
-void TagWrites(int tag);
-// Brings what waits to the device now and removes the names waiting for it.
-void FlushWriteBehind();
-
+// What a flush found for one file handed over.
 struct BehindReport {
     enum class Kind {
         Kept,          // its overwrite did not reach the device: the file is kept
         NotRemoved,    // its overwrite is on the device, but its name could not be removed
-        Verified,      // read back from the blocks that held the file
+        Verified,      // read back from the blocks that held the file; its name is gone
         Moved,         // its blocks moved or are shared: the old ones may hold the data
         Differs,       // what was read back from the device is not what was written
         Unverifiable,  // the file system cannot say where its blocks lie
@@ -39,16 +34,63 @@ struct BehindReport {
     std::string dosPath;  // the name it was deleted under, or is kept under
     std::string cause;    // for Kept and NotRemoved
 };
-// The files whose names wait for their overwrites to reach the device: the
-// tag and the DOS path each is under now.
+
+// A file whose name waits in the batch for its overwrite to reach the
+// device: its tag and the DOS path it is under now.
 struct WaitingFile {
     int tag = 0;
     std::string dosPath;
 };
-std::vector<WaitingFile> WaitingFiles();
-// The tag of the oldest file that waits, or -1 when none does.
-int OldestWaitingTag();
-// What the flushes found since the last call, in order.
-std::vector<BehindReport> TakeWriteBehindReports();
+
+class Batch {
+public:
+    // With `verify`, each file's overwrite is read back from the device
+    // before its name is removed, and its blocks are compared with those
+    // it had before.
+    explicit Batch(bool verify);
+    // What still waits is flushed.
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    // Brings what waits to the device now and removes the names waiting.
+    void Flush();
+    // What the flushes found since the last call, in order: the files kept,
+    // not removed, and what verification found. A file handed over that no
+    // longer waits and is not named here is gone.
+    std::vector<BehindReport> TakeReports();
+    // The files that wait now.
+    std::vector<WaitingFile> Waiting() const;
+    // Whether the file at the DOS path is one that waits here.
+    bool Holds(const char* dosPath) const;
+
+    struct State;
+    State& state() const { return *state_; }
+
+private:
+    std::unique_ptr<State> state_;
+};
+
+// The calls of a wipe that hands its file to a batch. `tag` names the file
+// in the batch's reports.
+//
+// After the open for the overwrite: with a batch that verifies, where the
+// file's blocks lie now, and what is written through the handle from now on.
+void BatchWatch(Batch* batch, HFILE file);
+// As _lclose, but the data of a handle written to go to the batch instead
+// of to the device; the batch owns its descriptor from now on.
+HFILE BatchClose(Batch* batch, HFILE file, int tag);
+// As the delete of OpenFile (OF_DELETE), but a file whose data wait in the
+// batch keeps its name until they are on the device: then BATCH_WAITS
+// comes back in place of 1, and the batch's reports tell its end. With BATCH_RESTAMPED
+// its times have been set since its close (by the wipe itself); with
+// BATCH_DISGUISED its name is one the wipe drew, which is free from now
+// on: the file waits under a name of its own that says what it is
+// (kBatchPendingPrefix, the process id and a number).
+constexpr UINT BATCH_RESTAMPED = 0x0001;
+constexpr UINT BATCH_DISGUISED = 0x0002;
+constexpr HFILE BATCH_WAITS = 2;
+HFILE BatchDelete(Batch* batch, const char* dosPath, int tag, UINT flags);
+inline constexpr const char* kBatchPendingPrefix = "tirvane-wipe-pending-";
 
 }  // namespace host

@@ -89,25 +89,25 @@ struct WaitingName {
     std::string dosPath;
 };
 
-struct WriteBehindState {
-    bool on = false;
+}  // namespace
+}  // namespace core
+
+struct Batch::State {
     bool verify = false;
-    std::size_t batchFiles = kBatchFiles;
-    int tag = 0;
-    std::vector<WaitingData> data;
-    std::vector<WaitingName> names;
+    std::size_t batchFiles = core::kBatchFiles;
+    std::vector<core::WaitingData> data;
+    std::vector<core::WaitingName> names;
     long long bytes = 0;
     std::vector<BehindReport> reports;
+    unsigned serial = 0;  // of the names files wait under
 };
 
-WriteBehindState& State() {
-    static WriteBehindState state;
-    return state;
-}
+namespace core {
+namespace {
 
-void Report(int tag, BehindReport::Kind kind, const std::string& dosPath,
+void Report(Batch::State& batch, int tag, BehindReport::Kind kind, const std::string& dosPath,
             const std::string& cause = std::string()) {
-    State().reports.push_back(BehindReport{tag, kind, dosPath, cause});
+    batch.reports.push_back(BehindReport{tag, kind, dosPath, cause});
 }
 
 // Whether one syncfs brings every dirty page of the file system that holds
@@ -219,25 +219,25 @@ bool CoversTheFile(const std::vector<WrittenRange>& written, FILEPOS size) {
     return next == size;
 }
 
-void Verify(const WaitingData& d, const WaitingName* name) {
+void Verify(Batch::State& batch, const WaitingData& d, const WaitingName* name) {
     const int tag = name != nullptr ? name->tag : d.tag;
     const std::string dosPath = name != nullptr ? name->dosPath : std::string();
     struct stat st;
     std::vector<Extent> after;
     if (!d.watch.extentsKnown || d.watch.straight || sys::Fstat(d.fd, &st) != 0 ||
         !CoversTheFile(d.watch.written, st.st_size) || !ReadExtents(d.fd, false, after)) {
-        Report(tag, BehindReport::Kind::Unverifiable, dosPath);
+        Report(batch, tag, BehindReport::Kind::Unverifiable, dosPath);
         return;
     }
     bool direct = false;
     if (!ReadsBackAsWritten(d, name, direct)) {
-        Report(tag, BehindReport::Kind::Differs, dosPath);
+        Report(batch, tag, BehindReport::Kind::Differs, dosPath);
     } else if (!SameBlocks(d.watch.before, after)) {
-        Report(tag, BehindReport::Kind::Moved, dosPath);
+        Report(batch, tag, BehindReport::Kind::Moved, dosPath);
     } else if (!direct) {
-        Report(tag, BehindReport::Kind::Unverifiable, dosPath);
+        Report(batch, tag, BehindReport::Kind::Unverifiable, dosPath);
     } else {
-        Report(tag, BehindReport::Kind::Verified, dosPath);
+        Report(batch, tag, BehindReport::Kind::Verified, dosPath);
     }
 }
 
@@ -250,8 +250,8 @@ bool StillAsClosed(WaitingData& d, const struct stat& now) {
     return !d.writtenTo;
 }
 
-WaitingData* FindWaiting(dev_t dev, ino_t ino) {
-    for (WaitingData& d : State().data) {
+WaitingData* FindWaiting(Batch::State& batch, dev_t dev, ino_t ino) {
+    for (WaitingData& d : batch.data) {
         if (d.dev == dev && d.ino == ino) {
             return &d;
         }
@@ -259,42 +259,54 @@ WaitingData* FindWaiting(dev_t dev, ino_t ino) {
     return nullptr;
 }
 
-void Flush() {
-    WriteBehindState& state = State();
-    if (state.data.empty() && state.names.empty()) {
+// Lets go of everything waiting, unflushed.
+void Drop(Batch::State& batch) {
+    for (const WaitingData& d : batch.data) {
+        sys::Close(d.fd);
+    }
+    for (const WaitingName& name : batch.names) {
+        sys::Close(name.dirFd);
+    }
+    batch.data.clear();
+    batch.names.clear();
+    batch.bytes = 0;
+}
+
+void Flush(Batch::State& batch) {
+    if (batch.data.empty() && batch.names.empty()) {
         return;
     }
     // The data to the device: one syncfs for each file system; when it
     // fails, each file's own flush tells which.
-    std::vector<Fault> faults(state.data.size());
-    std::vector<bool> done(state.data.size(), false);
-    for (std::size_t i = 0; i < state.data.size(); ++i) {
+    std::vector<Fault> faults(batch.data.size());
+    std::vector<bool> done(batch.data.size(), false);
+    for (std::size_t i = 0; i < batch.data.size(); ++i) {
         if (done[i]) {
             continue;
         }
         const bool together =
-            SyncfsReachesTheDevice(state.data[i].fd) && sys::Syncfs(state.data[i].fd) == 0;
-        for (std::size_t k = i; k < state.data.size(); ++k) {
-            if (!done[k] && state.data[k].dev == state.data[i].dev) {
+            SyncfsReachesTheDevice(batch.data[i].fd) && sys::Syncfs(batch.data[i].fd) == 0;
+        for (std::size_t k = i; k < batch.data.size(); ++k) {
+            if (!done[k] && batch.data[k].dev == batch.data[i].dev) {
                 done[k] = true;
-                if (!together && sys::Fdatasync(state.data[k].fd) != 0) {
+                if (!together && sys::Fdatasync(batch.data[k].fd) != 0) {
                     faults[k] = LastSystemFault();
                 }
             }
         }
     }
     // Then the names, each once its file's data are on the device.
-    for (const WaitingName& name : state.names) {
+    for (const WaitingName& name : batch.names) {
         WaitingData* data = nullptr;
         const Fault* fault = nullptr;
-        for (std::size_t i = 0; i < state.data.size(); ++i) {
-            if (state.data[i].dev == name.dev && state.data[i].ino == name.ino) {
-                data = &state.data[i];
+        for (std::size_t i = 0; i < batch.data.size(); ++i) {
+            if (batch.data[i].dev == name.dev && batch.data[i].ino == name.ino) {
+                data = &batch.data[i];
                 fault = &faults[i];
             }
         }
         if (fault != nullptr && *fault) {
-            Report(name.tag, BehindReport::Kind::Kept, name.dosPath, fault->Text());
+            Report(batch, name.tag, BehindReport::Kind::Kept, name.dosPath, fault->Text());
             continue;
         }
         if (data != nullptr) {
@@ -309,12 +321,12 @@ void Flush() {
             // was written then is not overwritten, and may not be on the
             // device.
             if (!known || !StillAsClosed(*data, now)) {
-                Report(name.tag, BehindReport::Kind::WrittenTo, name.dosPath);
+                Report(batch, name.tag, BehindReport::Kind::WrittenTo, name.dosPath);
                 continue;
             }
         }
-        if (state.verify && data != nullptr) {
-            Verify(*data, &name);
+        if (batch.verify && data != nullptr) {
+            Verify(batch, *data, &name);
         }
         // Removed only while the name still holds the file that waited.
         struct stat st;
@@ -327,182 +339,156 @@ void Flush() {
             why = LastSystemFault().Text();
         }
         if (!why.empty()) {
-            Report(name.tag, BehindReport::Kind::NotRemoved, name.dosPath, why);
+            Report(batch, name.tag, BehindReport::Kind::NotRemoved, name.dosPath, why);
         }
     }
     // Data whose names were not given to remove: told only when they failed.
-    for (std::size_t i = 0; i < state.data.size(); ++i) {
-        const WaitingData& d = state.data[i];
+    for (std::size_t i = 0; i < batch.data.size(); ++i) {
+        const WaitingData& d = batch.data[i];
         bool named = false;
-        for (const WaitingName& name : state.names) {
+        for (const WaitingName& name : batch.names) {
             named = named || (name.dev == d.dev && name.ino == d.ino);
         }
         if (!named && faults[i]) {
-            Report(d.tag, BehindReport::Kind::Kept, std::string(), faults[i].Text());
+            Report(batch, d.tag, BehindReport::Kind::Kept, std::string(), faults[i].Text());
         }
     }
-    DropWriteBehind();
+    Drop(batch);
 }
-
-}  // namespace
-
-bool WritingBehind() { return State().on; }
-
-bool VerifyingBehind() { return State().on && State().verify; }
-
-bool DeferCommit(OpenHandle& h) {
-    WriteBehindState& state = State();
-    if (!state.on) {
-        return false;
-    }
-    struct stat st;
-    if (sys::Fstat(h.fd, &st) != 0) {
-        return false;  // committed at once, as without write-behind
-    }
-    if (state.data.size() >= state.batchFiles || state.bytes >= kBatchBytes) {
-        Flush();
-    }
-    WaitingData d;
-    d.fd = h.fd;
-    d.dev = st.st_dev;
-    d.ino = st.st_ino;
-    d.bytes = st.st_size;
-    d.tag = state.tag;
-    d.watch = std::move(h.watch);
-    d.closed = SnapshotOf(st);
-    state.bytes += d.bytes;
-    state.data.push_back(std::move(d));
-    return true;
-}
-
-bool HasWaitingData(dev_t dev, ino_t ino) { return FindWaiting(dev, ino) != nullptr; }
-
-void BeforeOwnChange(const struct stat& now) {
-    if (WaitingData* d = FindWaiting(now.st_dev, now.st_ino)) {
-        StillAsClosed(*d, now);
-    }
-}
-
-void AfterOwnChange(dev_t dev, ino_t ino) {
-    WaitingData* d = FindWaiting(dev, ino);
-    struct stat st;
-    if (d != nullptr && !d->writtenTo && sys::Fstat(d->fd, &st) == 0) {
-        d->closed = SnapshotOf(st);
-    }
-}
-
-Fault DeferRemoval(int dirFd, dev_t dirDev, ino_t dirIno, const char* name, const struct stat& st,
-                   const std::string& dosPath) {
-    const int own = sys::Dup(dirFd);
-    if (own < 0) {
-        return LastSystemFault();
-    }
-    State().names.push_back(
-        WaitingName{own, dirDev, dirIno, name, st.st_dev, st.st_ino, State().tag, dosPath});
-    return Fault{};
-}
-
-namespace {
 
 pid_t Pid() {
     static const pid_t pid = getpid();
     return pid;
 }
 
-}  // namespace
-
-void MoveAsideIfWaiting(int dirFd, dev_t dirDev, ino_t dirIno, const std::string& name) {
-    for (WaitingName& waiting : State().names) {
-        if (waiting.name != name || waiting.dirDev != dirDev || waiting.dirIno != dirIno) {
-            continue;
-        }
-        // Only the file that waits moves: the name may hold another by now,
-        // which is not ours to move.
-        struct stat st;
-        if (sys::FstatAt(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !SameEntry(st, waiting.dev, waiting.ino)) {
+// Moves the file that waits under `name` to a name of its own in its
+// directory (the file `st`, just looked at there), so that the name it had
+// is free.
+void MoveAside(Batch::State& batch, WaitingName& waiting) {
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string aside = std::string(kBatchPendingPrefix) + std::to_string(Pid()) + "-" +
+                                  std::to_string(++batch.serial);
+        if (sys::RenameNoReplaceAt(waiting.dirFd, waiting.name.c_str(), waiting.dirFd,
+                                   aside.c_str()) == 0) {
+            waiting.name = aside;
+            const auto slash = waiting.dosPath.find_last_of('\\');
+            waiting.dosPath = (slash == std::string::npos ? std::string()
+                                                          : waiting.dosPath.substr(0, slash + 1)) +
+                              aside;
             return;
         }
-        BeforeOwnChange(st);
-        static unsigned serial = 0;
-        for (int tries = 0; tries < 100; ++tries) {
-            const std::string aside = std::string(kPendingPrefix) + std::to_string(Pid()) + "-" +
-                                      std::to_string(++serial);
-            if (sys::RenameNoReplaceAt(dirFd, name.c_str(), dirFd, aside.c_str()) == 0) {
-                waiting.name = aside;
-                const auto slash = waiting.dosPath.find_last_of('\\');
-                waiting.dosPath =
-                    (slash == std::string::npos ? std::string()
-                                                : waiting.dosPath.substr(0, slash + 1)) +
-                    aside;
-                AfterOwnChange(waiting.dev, waiting.ino);
-                return;
-            }
-            if (errno != EEXIST) {
-                return;  // the call that needs the name finds the file there
-            }
+        if (errno != EEXIST) {
+            return;  // it waits under the name it has
         }
-        return;
     }
 }
 
-void DropWriteBehind() {
-    WriteBehindState& state = State();
-    for (const WaitingData& d : state.data) {
-        sys::Close(d.fd);
+}  // namespace
+
+bool DeferCommit(Batch::State& batch, OpenHandle& h, int tag) {
+    struct stat st;
+    if (sys::Fstat(h.fd, &st) != 0) {
+        return false;  // committed at once, as without a batch
     }
-    for (const WaitingName& name : state.names) {
-        sys::Close(name.dirFd);
+    // The same file closed into the batch again (reached twice, where no
+    // lease kept the second wipe off): one descriptor is enough, and its
+    // state now is the one to compare with.
+    if (WaitingData* d = FindWaiting(batch, st.st_dev, st.st_ino)) {
+        d->closed = SnapshotOf(st);
+        sys::Close(h.fd);
+        h.fd = -1;
+        return true;
     }
-    state.data.clear();
-    state.names.clear();
-    state.bytes = 0;
+    if (batch.data.size() >= batch.batchFiles || batch.bytes >= kBatchBytes) {
+        Flush(batch);
+    }
+    WaitingData d;
+    d.fd = h.fd;
+    d.dev = st.st_dev;
+    d.ino = st.st_ino;
+    d.bytes = st.st_size;
+    d.tag = tag;
+    d.watch = std::move(h.watch);
+    d.closed = SnapshotOf(st);
+    batch.bytes += d.bytes;
+    batch.data.push_back(std::move(d));
+    return true;
 }
 
-void ResetWriteBehind() {
-    DropWriteBehind();
-    State() = WriteBehindState{};
+bool HasWaitingData(const Batch::State& batch, dev_t dev, ino_t ino) {
+    return FindWaiting(const_cast<Batch::State&>(batch), dev, ino) != nullptr;
+}
+
+Fault DeferRemoval(Batch::State& batch, int dirFd, dev_t dirDev, ino_t dirIno, const char* name,
+                   const struct stat& st, const std::string& dosPath, int tag, UINT flags) {
+    WaitingData* data = FindWaiting(batch, st.st_dev, st.st_ino);
+    // Changed by someone else since its close? The wipe's own re-stamp
+    // changed its times: then only its length tells.
+    if (data != nullptr) {
+        const Snapshot now = SnapshotOf(st);
+        const bool same = (flags & BATCH_RESTAMPED) != 0 ? now.size == data->closed.size
+                                                         : Same(data->closed, now);
+        if (!same) {
+            data->writtenTo = true;
+        } else {
+            data->closed = now;
+        }
+    }
+    for (const WaitingName& waiting : batch.names) {
+        if (waiting.dev == st.st_dev && waiting.ino == st.st_ino) {
+            return Fault{};  // its name already waits: it goes once
+        }
+    }
+    const int own = sys::Dup(dirFd);
+    if (own < 0) {
+        return LastSystemFault();
+    }
+    batch.names.push_back(
+        WaitingName{own, dirDev, dirIno, name, st.st_dev, st.st_ino, tag, dosPath});
+    if ((flags & BATCH_DISGUISED) != 0) {
+        MoveAside(batch, batch.names.back());
+        // A rename changes the file's change time: ours.
+        struct stat moved;
+        if (data != nullptr && !data->writtenTo && sys::Fstat(data->fd, &moved) == 0 &&
+            moved.st_size == data->closed.size) {
+            data->closed = SnapshotOf(moved);
+        }
+    }
+    return Fault{};
 }
 
 }  // namespace core
 
-void WriteBehind(bool on, bool verify) {
-    core::WriteBehindState& state = core::State();
-    if (!on) {
-        core::Flush();
-    }
-    state.on = on;
-    state.verify = on && verify;
-    state.batchFiles = on ? core::BatchFiles() : core::kBatchFiles;
+Batch::Batch(bool verify) : state_(std::make_unique<State>()) {
+    state_->verify = verify;
+    state_->batchFiles = core::BatchFiles();
 }
 
-void TagWrites(int tag) { core::State().tag = tag; }
+Batch::~Batch() { core::Flush(*state_); }
 
-void FlushWriteBehind() { core::Flush(); }
+void Batch::Flush() { core::Flush(*state_); }
 
-std::vector<WaitingFile> WaitingFiles() {
+std::vector<BehindReport> Batch::TakeReports() {
+    std::vector<BehindReport> reports;
+    reports.swap(state_->reports);
+    return reports;
+}
+
+void BatchWatch(Batch* batch, HFILE file) {
+    core::OpenHandle* h = core::FindHandle(file);
+    if (batch == nullptr || !batch->state().verify || h == nullptr) {
+        return;
+    }
+    h->watch.on = true;
+    h->watch.extentsKnown = core::ReadExtents(h->fd, true, h->watch.before);
+}
+
+std::vector<WaitingFile> Batch::Waiting() const {
     std::vector<WaitingFile> files;
-    for (const core::WaitingName& name : core::State().names) {
+    for (const core::WaitingName& name : state_->names) {
         files.push_back(WaitingFile{name.tag, name.dosPath});
     }
     return files;
-}
-
-int OldestWaitingTag() {
-    int oldest = -1;
-    for (const core::WaitingData& d : core::State().data) {
-        oldest = oldest < 0 || d.tag < oldest ? d.tag : oldest;
-    }
-    for (const core::WaitingName& name : core::State().names) {
-        oldest = oldest < 0 || name.tag < oldest ? name.tag : oldest;
-    }
-    return oldest;
-}
-
-std::vector<BehindReport> TakeWriteBehindReports() {
-    std::vector<BehindReport> reports;
-    reports.swap(core::State().reports);
-    return reports;
 }
 
 }  // namespace host

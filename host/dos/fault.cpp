@@ -80,6 +80,8 @@ bool SameEntry(const struct stat& st, dev_t dev, ino_t ino) {
 
 const char* DosErrorText() { return core::LastFault().Text(); }
 
+WORD DosErrorCode() { return core::LastFault().dosCode; }
+
 void dos::SetDosRefusal(const char* words) {
     // The words are kept here: the caller's text may go before the fault
     // is read.

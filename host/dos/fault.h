@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include "host/kernel.h"
 #include "host/types.h"
 
 struct stat;
@@ -22,13 +23,11 @@ inline constexpr WORD kErrInvalidAccess = 12;
 inline constexpr WORD kErrInvalidDrive = 15;
 // A file that another process has open is in use: DOS called that a
 // sharing violation.
-inline constexpr WORD kErrSharing = 32;
+inline constexpr WORD kErrSharing = ERROR_SHARING_VIOLATION;
 
 // The host's words for its own refusals.
 inline constexpr const char* kChangedDuringWipe = "changed during the wipe";
 inline constexpr const char* kInUse = "in use by another process";
-// A file whose overwrite already waits for the device in this run.
-inline constexpr const char* kWipedInThisRun = "already wiped in this run";
 inline constexpr const char* kNotRegular = "not a regular file";
 inline constexpr const char* kNoSuchPath = "no such drive or path";
 inline constexpr const char* kInterrupted = "interrupted";

@@ -125,13 +125,39 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
     if (leased) {
         opening->leasedSize = opened.st_size;
     }
-    // An overwrite to be verified: where the file's blocks lie before it.
-    if (request.exclusive && core::VerifyingBehind()) {
-        core::OpenHandle* h = core::FindHandle(handle);
-        h->watch.on = true;
-        h->watch.extentsKnown = core::ReadExtents(fd, true, h->watch.before);
-    }
     return handle;
+}
+
+HFILE BatchDelete(Batch* batch, const char* dosPath, int tag, UINT flags) {
+    OFSTRUCT record;
+    if (batch == nullptr) {
+        return OpenFile(dosPath, &record, OF_DELETE);
+    }
+    core::ClearFault();
+    core::ResolvedPath resolved;
+    if (!core::ResolveDosPath(dosPath, resolved)) {
+        core::SetFault(core::Refusal(core::kNoSuchPath, core::kErrPathNotFound));
+        return HFILE_ERROR;
+    }
+    if (core::Interrupted()) {
+        core::SetFault(core::Refusal(core::kInterrupted));
+        return HFILE_ERROR;
+    }
+    bool waits = false;
+    if (core::Fault fault = core::DeleteRegular(resolved, &batch->state(), tag, flags, &waits)) {
+        core::SetFault(fault);
+        return HFILE_ERROR;
+    }
+    return waits ? BATCH_WAITS : 1;
+}
+
+bool Batch::Holds(const char* dosPath) const {
+    core::ResolvedPath resolved;
+    struct stat st;
+    return core::ResolveDosPath(dosPath, resolved) &&
+           sys::FstatAt(resolved.rootFd, resolved.systemPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) ==
+               0 &&
+           core::HasWaitingData(*state_, st.st_dev, st.st_ino);
 }
 
 namespace core {
@@ -139,7 +165,6 @@ namespace core {
 void ResetFiles() {
     CloseAllStreams();
     CloseAllHandles();
-    ResetWriteBehind();
     ReleaseHold();
     ClearFault();
 }

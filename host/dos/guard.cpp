@@ -161,11 +161,6 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
     if (place.heldFile && !IsHeldFile(before)) {
         return changed();
     }
-    // Reached twice in one run (named twice, or named and walked): it is
-    // wiped once.
-    if (request.startsHold && WritingBehind() && HasWaitingData(before.st_dev, before.st_ino)) {
-        return fail(Refusal(kWipedInThisRun));
-    }
     // Read-only as DOS sees it: no write permission bit at all. Root would
     // be let through by the system, DOS would not.
     if (WantsWrite(request) && (before.st_mode & 0222) == 0) {
@@ -262,7 +257,8 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
     return fd;
 }
 
-Fault DeleteRegular(const ResolvedPath& path) {
+Fault DeleteRegular(const ResolvedPath& path, Batch::State* batch, int tag, UINT flags,
+                    bool* waits) {
     if (path.asDirectory) {
         return AsDirectoryFault(path, "unlinkat");
     }
@@ -292,7 +288,7 @@ Fault DeleteRegular(const ResolvedPath& path) {
         return written;
     }
     // Its overwrite still waits for the device: the name waits with it.
-    if (WritingBehind() && HasWaitingData(st.st_dev, st.st_ino)) {
+    if (batch != nullptr && HasWaitingData(*batch, st.st_dev, st.st_ino)) {
         int dir = place.inDirectory ? place.dirFd
                                     : sys::OpenAt(path.rootFd, path.systemDir.c_str(),
                                                   O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -308,14 +304,17 @@ Fault DeleteRegular(const ResolvedPath& path) {
             }
             return cause;
         }
-        Fault deferred =
-            DeferRemoval(dir, dirSt.st_dev, dirSt.st_ino,
-                         place.inDirectory ? place.name : path.name.c_str(), st, path.dosPath);
+        Fault deferred = DeferRemoval(*batch, dir, dirSt.st_dev, dirSt.st_ino,
+                                      place.inDirectory ? place.name : path.name.c_str(), st,
+                                      path.dosPath, tag, flags);
         if (!place.inDirectory) {
             sys::Close(dir);
         }
         if (deferred) {
             return deferred;
+        }
+        if (waits != nullptr) {
+            *waits = true;
         }
     } else if (sys::UnlinkAt(place.dirFd, place.name) != 0) {
         return LastSystemFault();

@@ -7,6 +7,7 @@
 
 #include "host/dos/fault.h"
 #include "host/dos/internal.h"
+#include "host/writebehind.h"
 
 struct stat;
 
@@ -31,8 +32,12 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
 
 // Deletes the regular file at `path`; in the held directory only the file
 // that is there, and the held file only when it is still the one found.
-// Whatever a handle holds written for the file goes to it first.
-Fault DeleteRegular(const ResolvedPath& path);
+// Whatever a handle holds written for the file goes to it first. A file
+// whose data wait in `batch` is removed by the batch once they are on the
+// device (`tag` and `flags` as for BatchDelete); `waits` tells whether its
+// name was handed to the batch.
+Fault DeleteRegular(const ResolvedPath& path, Batch::State* batch = nullptr, int tag = 0,
+                    UINT flags = 0, bool* waits = nullptr);
 
 // Whether the last open for writing alone (OF_SHARE_EXCLUSIVE) had to go
 // on without a lease, so that another process could have it open unseen;

@@ -492,7 +492,6 @@ int _lwrite(HFILE file, const void* buffer, UINT count) {
         if (core::g_writesLeft > 0) {
             --core::g_writesLeft;
         }
-        core::NoteWrite(file);
     }
     return done;
 }
@@ -539,48 +538,62 @@ FILEPOS _llseek(HFILE file, FILEPOS offset, int origin) {
     return at;
 }
 
-HFILE _lclose(HFILE file) {
-    core::ClearFault();
-    core::OpenHandle* found = core::FindHandle(file);
+namespace core {
+namespace {
+
+// Closes the handle; with a batch, the data of a handle written to wait in
+// it instead of going to the device now.
+HFILE CloseHandle(HFILE file, Batch::State* batch, int tag) {
+    ClearFault();
+    OpenHandle* found = FindHandle(file);
     if (found == nullptr) {
-        core::SetFault(core::SystemFault(EBADF, "close"));
+        SetFault(SystemFault(EBADF, "close"));
         return HFILE_ERROR;
     }
-    core::OpenHandle& h = *found;
-    Fault fault = core::WriteBack(h);
+    OpenHandle& h = *found;
+    Fault fault = WriteBack(h);
     // A lease that is no longer whole: another process opened the file
     // meanwhile (and waits for this close), so it may have seen or written
     // part of it.
     if (h.leased && sys::GetLease(h.fd) != F_WRLCK) {
-        fault = core::Refusal(core::kInUse, core::kErrSharing);
+        fault = Refusal(kInUse, kErrSharing);
     }
-    // With write-behind the data wait for the device with the others of
+    // Into the batch: the data wait for the device with the others of
     // their batch; the lease goes now (a later open of the file, the
     // re-stamp's, must not wait for it).
-    if (!fault && h.changed && core::WritingBehind()) {
+    if (!fault && h.changed && batch != nullptr) {
         if (h.leased) {
             sys::SetLease(h.fd, F_UNLCK);
         }
-        if (core::DeferCommit(h)) {
-            core::Unregister(h);
+        if (DeferCommit(*batch, h, tag)) {
+            Unregister(h);
             return 0;
         }
     }
     int fd = h.fd;
     bool changed = h.changed;
-    core::Unregister(h);
+    Unregister(h);
     if (changed) {
-        if (Fault committed = core::Commit(fd)) {
+        if (Fault committed = Commit(fd)) {
             fault = committed;
         } else {
-            ++core::g_commits;
+            ++g_commits;
         }
     }
     if (sys::Close(fd) != 0 && errno != EINTR) {
-        fault = core::LastSystemFault();
+        fault = LastSystemFault();
     }
-    core::SetFault(fault);
+    SetFault(fault);
     return fault ? HFILE_ERROR : 0;
+}
+
+}  // namespace
+}  // namespace core
+
+HFILE _lclose(HFILE file) { return core::CloseHandle(file, nullptr, 0); }
+
+HFILE BatchClose(Batch* batch, HFILE file, int tag) {
+    return core::CloseHandle(file, batch != nullptr ? &batch->state() : nullptr, tag);
 }
 
 namespace testing {

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include "host/ascii.h"
-#include "host/dos/behind.h"
 #include "host/dos/sys.h"
 
 namespace host::core {
@@ -78,7 +77,6 @@ bool Locate(const ResolvedPath& path, bool changes, Place& place, struct stat* d
         }
     }
     place = Place{hold.dirFd, path.name.c_str(), path.name == hold.name, true};
-    MoveAsideIfWaiting(hold.dirFd, hold.dirDev, hold.dirIno, path.name);
     return true;
 }
 

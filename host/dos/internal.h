@@ -120,17 +120,13 @@ void ResetMemory();
 void ResetClock();
 void ResetConsole();
 void ResetDosCalls();
-void ResetProfiles();     // forgets the last settings file read
-void ResetWriteBehind();  // lets go of what waits, unwritten
+void ResetProfiles();  // forgets the last settings file read
 void AddReset(void (*reset)());
 
 // Whether a signal has interrupted the process (see CatchInterruptions):
 // file calls then refuse.
 bool Interrupted();
 void ResetInterruption();
-
-// Tells the hook of WatchWrites, if any, of a write through the handle.
-void NoteWrite(HFILE file);
 
 }  // namespace host::core
 

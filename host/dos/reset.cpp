@@ -46,7 +46,6 @@ void ResetHost() {
     core::ResetDosCalls();
     core::ResetProfiles();
     core::ResetInterruption();
-    WatchWrites(nullptr);
     PretendFileSystemType("");
     BeforeTreeEntry(nullptr);
     ResetDrives();

@@ -6,7 +6,6 @@
 
 #include <sys/stat.h>
 
-#include "host/dos/behind.h"
 #include "host/dos/handles.h"
 #include "host/dos/internal.h"
 #include "host/dos/sys.h"
@@ -82,19 +81,9 @@ int DosSetFTime(HFILE file, WORD time, WORD date) {
     times[0].tv_sec = when;
     times[0].tv_nsec = 0;
     times[1] = times[0];
-    // A file whose overwrite waits for the device is compared, when its
-    // name is to go, with how it stood: this change is ours.
-    struct stat st {};
-    const bool waiting = core::WritingBehind() && sys::Fstat(h->fd, &st) == 0;
-    if (waiting) {
-        core::BeforeOwnChange(st);
-    }
     if (sys::Futimens(h->fd, times) != 0) {
         core::SetFault(core::LastSystemFault());
         return -1;
-    }
-    if (waiting) {
-        core::AfterOwnChange(st.st_dev, st.st_ino);
     }
     return 0;
 }

@@ -1,26 +1,14 @@
-// Standard error as a terminal, and the hook on writes through file handles
-// by which a console program shows progress.
+// Standard error as a terminal.
 
 #include <cerrno>
-#include <functional>
 #include <string>
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "host/console.h"
-#include "host/dos/internal.h"
 
 namespace host {
-namespace {
-
-std::function<void(HFILE)>& WriteHook() {
-    static std::function<void(HFILE)> hook;
-    return hook;
-}
-
-}  // namespace
-
 bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 int StderrColumns() {
@@ -45,15 +33,4 @@ void WriteStderr(const std::string& text) {
     }
 }
 
-void WatchWrites(std::function<void(HFILE file)> hook) { WriteHook() = std::move(hook); }
-
-namespace core {
-
-void NoteWrite(HFILE file) {
-    if (WriteHook()) {
-        WriteHook()(file);
-    }
-}
-
-}  // namespace core
 }  // namespace host

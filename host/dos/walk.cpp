@@ -24,7 +24,6 @@
 #include "host/drives.h"
 #include "host/testing.h"
 #include "host/walk.h"
-#include "host/writebehind.h"
 
 namespace host {
 namespace {
@@ -85,7 +84,7 @@ public:
     bool RemoveDirectory(int parent, const std::string& name, const struct stat& walked,
                          const std::string& path) {
         // The names of its files may still wait for their overwrites.
-        FlushWriteBehind();
+        visitor_.Settle();
         struct stat now;
         if (sys::FstatAt(parent, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISDIR(now.st_mode) || !core::SameEntry(now, walked)) {

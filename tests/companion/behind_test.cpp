@@ -148,9 +148,9 @@ TEST_F(CompanionBehindTest, AFlushThatFailsKeepsOnlyTheFilesItCouldNotBring) {
     EXPECT_TRUE(Exists(files / "b.txt"));
 }
 
-// TopSecret draws the same random name for every file of one second: the
-// file waiting under it moves aside, so that each file still gets its
-// random name, and nothing is left.
+// TopSecret draws the same random name for every file of one second: a
+// file handed to the batch waits under a name of its own, so that each file
+// still gets its random name, and nothing is left.
 TEST_F(CompanionBehindTest, TopSecretNamesOfOneSecondDoNotWaitForTheFlush) {
     std::vector<std::string> args = {"-q", "--level", "topsecret"};
     for (int i = 0; i < 20; ++i) {
@@ -174,9 +174,8 @@ TEST_F(CompanionBehindTest, TopSecretNamesOfOneSecondDoNotWaitForTheFlush) {
     for (int i = 0; i < 20; ++i) {
         EXPECT_TRUE(GoneAndOverwritten("f" + std::to_string(i) + ".txt")) << i;
     }
-    // Each file renamed to the random name, and all but the last moved
-    // aside from it for the next.
-    EXPECT_EQ(Lines(run.out).size(), 39u);
+    // Each file renamed to the random name, then moved aside from it.
+    EXPECT_EQ(Lines(run.out).size(), 40u);
 }
 
 // --verify on real file systems: in place on ext4, moved on btrfs (copy on

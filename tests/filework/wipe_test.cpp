@@ -21,6 +21,7 @@
 #include "host/drives.h"
 #include "host/kernel.h"
 #include "host/testing.h"
+#include "host/writebehind.h"
 #include "wipe_fixture.h"
 
 namespace {
@@ -38,11 +39,13 @@ constexpr host::HWND kOwner{7};  // FileWorkWindow in these tests
 class Wipe : public wipetest::WipeFixture {
 protected:
     // Wipes as the program's DeleteSelectedFile does, keeping the result.
-    void Delete(const char* path, short level, host::WORD by512, const char* doubleSpace = "") {
+    void Delete(const char* path, short level, host::WORD by512, const char* doubleSpace = "",
+                WipeBoxes* reporter = nullptr) {
         std::strcpy(SelectedPath, path);
         std::strcpy(WipeTarget, SelectedPath);
         WipeBoxes boxes;
-        last = WipeFile(WipeRequest{WipeTarget, level, by512, doubleSpace}, boxes);
+        last = WipeFile(WipeRequest{WipeTarget, level, by512, doubleSpace},
+                        reporter != nullptr ? *reporter : boxes);
     }
     WipeResult last;
 };
@@ -123,6 +126,62 @@ TEST_P(WipeLevels, FileBeforeTheDelete) {
 
 INSTANTIATE_TEST_SUITE_P(Table, WipeLevels, ::testing::ValuesIn(kLevelCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A wipe handed a batch: its overwrite is written but not committed, and
+// the file keeps a name (its own, or for a random name one the batch tells)
+// until the batch is flushed; the result says so. Nothing written, nothing
+// waits.
+TEST_F(Wipe, AFileHandedToABatchWaitsUntilTheBatchIsFlushed) {
+    const struct {
+        short level;
+        short outcome;
+        bool ownName;  // waits under its own name
+    } cases[] = {
+        {Confidential, WipeGone, false},
+        {Secret, WipePending, true},
+        {TopSecret, WipePending, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        MakeFile("DOCS/LETTER.TXT", OriginalContents(1000));
+        const std::string seen = Observe("DOCS/LETTER.TXT");
+        FixClock(wipetest::kDec1994Seed1);
+        const int commitsBefore = host::testing::Commits();
+        std::strcpy(WipeTarget, "C:\\DOCS\\LETTER.TXT");
+        host::Batch batch(false);
+        WipeBoxes boxes;
+
+        const WipeResult result =
+            WipeFile(WipeRequest{WipeTarget, c.level, 0, "", &batch, 7}, boxes);
+
+        EXPECT_EQ(result.outcome, c.outcome) << result.cause;
+        EXPECT_EQ(host::testing::Commits(), commitsBefore) << "nothing committed at the close";
+        const std::vector<std::string> names = Listing(OnC("DOCS"));
+        const std::vector<host::WaitingFile> waiting = batch.Waiting();
+        if (c.outcome == WipeGone) {
+            EXPECT_TRUE(names.empty());
+            EXPECT_TRUE(waiting.empty());
+        } else {
+            ASSERT_EQ(names.size(), 1u);
+            ASSERT_EQ(waiting.size(), 1u);
+            EXPECT_EQ(waiting[0].tag, 7);
+            EXPECT_EQ(waiting[0].dosPath, "C:\\DOCS\\" + names[0]);
+            if (c.ownName) {
+                EXPECT_EQ(names[0], "LETTER.TXT");
+            } else {
+                EXPECT_EQ(names[0].rfind(host::kBatchPendingPrefix, 0), 0u) << names[0];
+            }
+            EXPECT_EQ(ReadFile(seen), PatternContents(1000, wipetest::kSlotOfSeed1));
+            EXPECT_TRUE(batch.Holds(waiting[0].dosPath.c_str()));
+        }
+
+        batch.Flush();
+        EXPECT_TRUE(Listing(OnC("DOCS")).empty());
+        EXPECT_TRUE(batch.Waiting().empty());
+        EXPECT_TRUE(batch.TakeReports().empty());
+        EXPECT_TRUE(ui.boxes.empty());
+    }
+}
 
 // Each block takes the slot of the clock's second at the moment it is
 // filled, and starts with the slot's first character.
@@ -912,16 +971,18 @@ TEST_P(WipeBig, TheWholeFileIsWipedAndDeleted) {
     std::string seen = Observe("DOCS/BIG.DAT");
     FixClock(wipetest::kDec1994Seed1);
     // Once the first block is written, the overwrite goes on near the end.
-    bool moved = false;
-    host::WatchWrites([&](host::HFILE file) {
-        if (!moved && c.start >= 0) {
-            moved = true;
-            EXPECT_EQ(host::_llseek(file, c.start, 0), c.start);
+    struct MovesOn : WipeBoxes {
+        host::FILEPOS start = -1;
+        void Overwrote(host::HFILE file) override {
+            if (start >= 0) {
+                EXPECT_EQ(host::_llseek(file, start, 0), start);
+                start = -1;
+            }
         }
-    });
+    } movesOn;
+    movesOn.start = c.start;
 
-    Delete("C:\\DOCS\\BIG.DAT", c.level, c.by512);
-    host::WatchWrites(nullptr);
+    Delete("C:\\DOCS\\BIG.DAT", c.level, c.by512, "", &movesOn);
 
     EXPECT_EQ(last.outcome, WipeGone) << last.cause;
     EXPECT_TRUE(Listing(OnC("DOCS")).empty()) << "the file is deleted";
