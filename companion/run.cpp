@@ -413,7 +413,7 @@ private:
     // keep other processes off.
     void NoteUnguarded(const std::string& shown) {
         std::string why;
-        if (toldUnguarded_ || !host::LastOverwriteUnguarded(why)) {
+        if (toldUnguarded_ || !batch_.LastUnguarded(why)) {
             return;
         }
         toldUnguarded_ = true;

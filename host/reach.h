@@ -30,9 +30,4 @@ struct OverwriteReach {
 // when it cannot be looked at.
 bool ExamineOverwriteReach(const char* dosPath, OverwriteReach& out);
 
-// Whether the last file opened to be overwritten (OpenFile with
-// OF_SHARE_EXCLUSIVE for writing) went on without a lease, so that another
-// process could have had it open unseen; `why` says why there was none.
-bool LastOverwriteUnguarded(std::string& why);
-
 }  // namespace host

@@ -63,6 +63,10 @@ public:
     std::vector<WaitingFile> Waiting() const;
     // Whether the file at the DOS path is one that waits here.
     bool Holds(const char* dosPath) const;
+    // Whether the last file watched (BatchWatch) is overwritten without a
+    // lease, so that a process that had it open could still read or write
+    // it; `why` says why there was none.
+    bool LastUnguarded(std::string& why) const;
 
     struct State;
     State& state() const { return *state_; }
@@ -74,8 +78,9 @@ private:
 // The calls of a wipe that hands its file to a batch. `tag` names the file
 // in the batch's reports.
 //
-// After the open for the overwrite: with a batch that verifies, where the
-// file's blocks lie now, and what is written through the handle from now on.
+// After the open for the overwrite: whether the file is guarded by a lease
+// and, with a batch that verifies, where its blocks lie now, and what is
+// written through the handle from now on.
 void BatchWatch(Batch* batch, HFILE file);
 // As _lclose, but the data of a handle written to go to the batch instead
 // of to the device; the batch owns its descriptor from now on.

@@ -26,6 +26,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "host/dos/guard.h"
 #include "host/dos/sys.h"
 #include "host/writebehind.h"
 
@@ -100,6 +101,7 @@ struct Batch::State {
     long long bytes = 0;
     std::vector<BehindReport> reports;
     unsigned serial = 0;  // of the names files wait under
+    int noLease = 0;      // why the last file watched has no lease; 0 when it has one
 };
 
 namespace core {
@@ -476,11 +478,23 @@ std::vector<BehindReport> Batch::TakeReports() {
 
 void BatchWatch(Batch* batch, HFILE file) {
     core::OpenHandle* h = core::FindHandle(file);
-    if (batch == nullptr || !batch->state().verify || h == nullptr) {
+    if (batch == nullptr || h == nullptr) {
+        return;
+    }
+    batch->state().noLease = h->noLease;
+    if (!batch->state().verify) {
         return;
     }
     h->watch.on = true;
     h->watch.extentsKnown = core::ReadExtents(h->fd, true, h->watch.before);
+}
+
+bool Batch::LastUnguarded(std::string& why) const {
+    if (state_->noLease == 0) {
+        return false;
+    }
+    why = core::NoLeaseWords(state_->noLease);
+    return true;
 }
 
 std::vector<WaitingFile> Batch::Waiting() const {

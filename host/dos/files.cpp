@@ -94,9 +94,9 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
     request.exclusive = (style & 0x70) == OF_SHARE_EXCLUSIVE && writes;
     request.startsHold = (style & OF_EXIST) != 0 && writes;
     core::Fault fault;
-    bool leased = false;
+    core::Lease lease;
     struct stat opened {};
-    int fd = core::OpenRegular(resolved, request, fault, leased, &opened);
+    int fd = core::OpenRegular(resolved, request, fault, lease, &opened);
     if (fd < 0) {
         return Failed(of, fault);
     }
@@ -112,7 +112,7 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
         return 1;
     }
     HFILE handle =
-        core::RegisterHandle(fd, false, leased, request.accessFlags != O_WRONLY && !shared);
+        core::RegisterHandle(fd, false, lease.held, request.accessFlags != O_WRONLY && !shared);
     if (handle == HFILE_ERROR) {
         sys::Close(fd);
         return Failed(of, core::SystemFault(EMFILE, "openat"));
@@ -122,7 +122,8 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
     opening->identified = true;
     opening->dev = opened.st_dev;
     opening->ino = opened.st_ino;
-    if (leased) {
+    opening->noLease = lease.unavailable;
+    if (lease.held) {
         opening->leasedSize = opened.st_size;
     }
     return handle;

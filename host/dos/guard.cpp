@@ -52,22 +52,12 @@ Fault AsDirectoryFault(const ResolvedPath& path, const char* call) {
     return SystemFault(ENOTDIR, call);
 }
 
-// Why the last open for writing alone went on without a lease; 0 when it
-// had one.
-int g_unleased = 0;
-
-void NoteUnleased(int error) { g_unleased = error; }
-
 }  // namespace
 
-bool LastOpenUnleased(std::string& why) {
-    if (g_unleased == 0) {
-        return false;
-    }
-    why = g_unleased == EACCES || g_unleased == EPERM
-              ? "only the file's owner may take one"
-              : std::string("the file system gives none: ") + std::strerror(g_unleased);
-    return true;
+std::string NoLeaseWords(int error) {
+    return error == EACCES || error == EPERM
+               ? "only the file's owner may take one"
+               : std::string("the file system gives none: ") + std::strerror(error);
 }
 
 const char* KindRefusal(mode_t mode) {
@@ -80,9 +70,9 @@ const char* KindRefusal(mode_t mode) {
     return kNotRegular;
 }
 
-int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fault, bool& leased,
+int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fault, Lease& lease,
                 struct stat* opened) {
-    leased = false;
+    lease = Lease{};
     if (path.asDirectory) {
         fault = AsDirectoryFault(path, "openat");
         return -1;
@@ -232,15 +222,14 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
     // Where leases are not to be had (the file system, or a file of another
     // owner) the open goes on without.
     if (request.exclusive) {
-        g_unleased = 0;
         QuietLeaseBreaks();
         if (sys::SetLease(fd, F_WRLCK) == 0) {
-            leased = true;
+            lease.held = true;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             sys::Close(fd);
             return fail(Refusal(kInUse, kErrSharing));
         } else {
-            NoteUnleased(errno);
+            lease.unavailable = errno;
         }
     }
     if (request.truncate && sys::Ftruncate(fd, 0) != 0) {

@@ -24,10 +24,16 @@ struct OpenRequest {
     bool startsHold = false;  // a check: hold on to the file and its directory
 };
 
+// Whether a write lease was taken on a file opened; when one was asked for
+// (`exclusive`) but not to be had, why not (an errno).
+struct Lease {
+    bool held = false;
+    int unavailable = 0;
+};
+
 // Opens the regular file at `path` as asked: a descriptor, or -1 with the
-// fault. `leased` tells whether a write lease was taken on it.
-// `opened`, when given, receives the status of the file opened.
-int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fault, bool& leased,
+// fault. `opened`, when given, receives the status of the file opened.
+int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fault, Lease& lease,
                 struct ::stat* opened = nullptr);
 
 // Deletes the regular file at `path`; in the held directory only the file
@@ -39,10 +45,9 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
 Fault DeleteRegular(const ResolvedPath& path, Batch::State* batch = nullptr, int tag = 0,
                     UINT flags = 0, bool* waits = nullptr);
 
-// Whether the last open for writing alone (OF_SHARE_EXCLUSIVE) had to go
-// on without a lease, so that another process could have it open unseen;
-// `why` in words.
-bool LastOpenUnleased(std::string& why);
+// Why an open for writing alone (OF_SHARE_EXCLUSIVE) had to go on without
+// a lease, so that another process could have it open unseen, in words.
+std::string NoLeaseWords(int error);
 
 // The host's words for an entry that is not a regular file.
 const char* KindRefusal(mode_t mode);

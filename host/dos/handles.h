@@ -63,6 +63,7 @@ struct OpenHandle {
     int fd = -1;
     bool changed = false;  // written to, or its size changed
     bool leased = false;   // holds a write lease: no other opener until the close
+    int noLease = 0;       // asked for one, but none was to be had: why (an errno)
     // Through the window, with the position kept here; otherwise straight
     // to the system, which keeps the position (write-only and appending
     // handles, and a file open twice).

@@ -182,8 +182,6 @@ bool ExamineOverwriteReach(const char* dosPath, OverwriteReach& out) {
     return true;
 }
 
-bool LastOverwriteUnguarded(std::string& why) { return core::LastOpenUnleased(why); }
-
 namespace testing {
 
 void PretendFileSystemType(const std::string& typeName) { PretendedType() = typeName; }

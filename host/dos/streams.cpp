@@ -65,8 +65,8 @@ DosStream* DosOpenStream(const char* path, const char* mode) {
         return nullptr;
     }
     core::Fault fault;
-    bool leased = false;
-    int fd = core::OpenRegular(resolved, request, fault, leased);
+    core::Lease lease;
+    int fd = core::OpenRegular(resolved, request, fault, lease);
     if (fd < 0) {
         core::SetFault(fault);
         return nullptr;
@@ -78,7 +78,7 @@ DosStream* DosOpenStream(const char* path, const char* mode) {
         return nullptr;
     }
     bool cached = request.accessFlags != O_WRONLY && !request.append && !shared;
-    HFILE handle = core::RegisterHandle(fd, request.truncate, leased, cached);
+    HFILE handle = core::RegisterHandle(fd, request.truncate, lease.held, cached);
     if (handle == HFILE_ERROR) {
         sys::Close(fd);
         core::SetFault(core::SystemFault(EMFILE, "openat"));
