@@ -80,7 +80,11 @@ private:
 //
 // After the open for the overwrite: whether the file is guarded by a lease
 // and, with a batch that verifies, where its blocks lie now, and what is
-// written through the handle from now on.
+// written through the handle from now on. The handle's reads from now on
+// serve an overwrite that writes over all it reads: they tell how far the
+// file goes, but the bytes they give are zeros, not the file's, which are
+// not read from the disk (only where writes leave a gap in a stretch
+// written back together).
 void BatchWatch(Batch* batch, HFILE file);
 // As _lclose, but the data of a handle written to go to the batch instead
 // of to the device; the batch owns its descriptor from now on.

@@ -482,6 +482,7 @@ void BatchWatch(Batch* batch, HFILE file) {
         return;
     }
     batch->state().noLease = h->noLease;
+    h->overwriting = h->cached;
     if (!batch->state().verify) {
         return;
     }

@@ -94,6 +94,22 @@ Fault Load(OpenHandle& h, FILEPOS at) {
         }
     }
     w.start = at - at % static_cast<FILEPOS>(kWindowSize);
+    if (h.overwriting) {
+        FILEPOS size = h.leasedSize >= 0 && !h.changed ? h.leasedSize : -1;
+        if (size < 0) {
+            struct stat st;
+            if (sys::Fstat(h.fd, &st) != 0) {
+                return LastSystemFault();
+            }
+            size = st.st_size;
+        }
+        w.length = size > w.start ? static_cast<std::size_t>(std::min<FILEPOS>(
+                                        size - w.start, static_cast<FILEPOS>(kWindowSize)))
+                                  : 0;
+        std::memset(w.bytes, 0, w.length);
+        w.loaded = true;
+        return Fault{};
+    }
     std::size_t done = 0;
     while (done < kWindowSize) {
         ssize_t n = sys::Pread(h.fd, w.bytes + done, kWindowSize - done,
@@ -223,6 +239,25 @@ int WriteStraight(OpenHandle& h, const char* in, std::size_t want, Fault& fault)
     return static_cast<int>(done);
 }
 
+// Reads the file's own bytes into [from, to) of a window that was not read
+// (an overwrite's), as far as the file goes there.
+Fault FetchGap(OpenHandle& h, std::size_t from, std::size_t to) {
+    Window& w = h.window;
+    to = std::min(to, w.length);
+    while (from < to) {
+        ssize_t n =
+            sys::Pread(h.fd, w.bytes + from, to - from, w.start + static_cast<FILEPOS>(from));
+        if (n < 0) {
+            return LastSystemFault();
+        }
+        if (n == 0) {
+            break;
+        }
+        from += static_cast<std::size_t>(n);
+    }
+    return Fault{};
+}
+
 int WriteThroughWindow(OpenHandle& h, const char* in, std::size_t want, Fault& fault) {
     Window& w = h.window;
     std::size_t done = 0;
@@ -254,6 +289,19 @@ int WriteThroughWindow(OpenHandle& h, const char* in, std::size_t want, Fault& f
             // Written behind the end: what lies between reads as zeros.
             std::memset(w.bytes + w.length, 0, at - w.length);
             from = w.length;
+        }
+        // An overwrite's window holds none of the file's bytes: a gap
+        // between this write and what waits to be written back gets them
+        // first, so that the write-back leaves them as they are.
+        if (h.overwriting && Dirty(w)) {
+            if (from > w.dirtyTo) {
+                fault = FetchGap(h, w.dirtyTo, from);
+            } else if (at + n < w.dirtyFrom) {
+                fault = FetchGap(h, at + n, w.dirtyFrom);
+            }
+            if (fault) {
+                return done > 0 ? static_cast<int>(done) : -1;
+            }
         }
         std::memcpy(w.bytes + at, in + done, n);
         if (!Dirty(w)) {

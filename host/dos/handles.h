@@ -64,6 +64,12 @@ struct OpenHandle {
     bool changed = false;  // written to, or its size changed
     bool leased = false;   // holds a write lease: no other opener until the close
     int noLease = 0;       // asked for one, but none was to be had: why (an errno)
+    // Open for an overwrite that writes over whatever it reads (see
+    // BatchWatch): the window is not read from the file when it is loaded;
+    // reads through it tell how far the file goes, and give zeros where
+    // nothing was written. The file's own bytes are read only into a gap
+    // that writes leave inside what the window is to write back.
+    bool overwriting = false;
     // Through the window, with the position kept here; otherwise straight
     // to the system, which keeps the position (write-only and appending
     // handles, and a file open twice).

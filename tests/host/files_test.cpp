@@ -27,6 +27,7 @@
 #include "host/drives.h"
 #include "host/kernel.h"
 #include "host/testing.h"
+#include "host/writebehind.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -1133,3 +1134,65 @@ TEST_F(FilesTest, AnEntrySwappedJustBeforeTheOpenIsRefused) {
 }
 
 }  // namespace
+
+// ---- An overwrite handed to a batch ---------------------------------------------
+
+// Its reads tell how far the file goes without reading it; what the
+// overwrite writes reaches the file, and a stretch it skips keeps the
+// file's own bytes, read for that stretch alone. The data wait in the
+// batch until it is flushed.
+TEST_F(FilesTest, AnOverwriteInABatchReadsOnlyTheBytesItLeaves) {
+    MakeDir(OnC("DOCS"));
+    std::string original(5000, '\0');
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        original[i] = static_cast<char>('a' + i % 26);
+    }
+    WriteFile(OnC("DOCS/F.TXT"), original);
+    host::Batch batch(false);
+    host::HFILE h = Open("C:\\DOCS\\F.TXT", host::OF_READWRITE | host::OF_SHARE_EXCLUSIVE);
+    ASSERT_GE(h, 5);
+    host::BatchWatch(&batch, h);
+    std::vector<std::string> calls;
+    host::testing::SetFsCallHook([&](int, const char* call) {
+        calls.push_back(call);
+        return host::testing::FsCallFault{};
+    });
+
+    // Block 0 read and written over, blocks 1 to 3 skipped, then 4 to the
+    // end (a short last block) read and written over.
+    char block[512];
+    EXPECT_EQ(host::_lread(h, block, sizeof block), 512);
+    EXPECT_EQ(block[0], '\0') << "not the file's bytes";
+    EXPECT_EQ(host::_llseek(h, 0, 0), 0);
+    EXPECT_EQ(host::_lwrite(h, std::string(512, 'X').data(), 512), 512);
+    EXPECT_EQ(host::_llseek(h, 2048, 0), 2048);
+    for (;;) {
+        const host::FILEPOS at = host::_llseek(h, 0, 1);
+        const int count = host::_lread(h, block, sizeof block);
+        ASSERT_GE(count, 0);
+        ASSERT_EQ(host::_llseek(h, at, 0), at);
+        ASSERT_EQ(host::_lwrite(h, std::string(512, 'Y').data(), static_cast<host::UINT>(count)),
+                  count);
+        if (count < 512) {
+            EXPECT_EQ(count, 5000 - 4608);
+            break;
+        }
+    }
+    EXPECT_EQ(host::BatchClose(&batch, h, 1), 0);
+    host::testing::SetFsCallHook(nullptr);
+
+    // One read, of the gap alone (from its start), before the one write.
+    std::vector<std::string> io;
+    for (const std::string& call : calls) {
+        if (call == "pread" || call == "pwrite") {
+            io.push_back(call);
+        }
+    }
+    EXPECT_EQ(io, (std::vector<std::string>{"pread", "pwrite"}));
+    EXPECT_EQ(ReadFile(OnC("DOCS/F.TXT")),
+              std::string(512, 'X') + original.substr(512, 1536) + std::string(2952, 'Y'));
+    EXPECT_EQ(host::testing::OpenHandles(), 0);
+    batch.Flush();
+    EXPECT_TRUE(batch.TakeReports().empty());
+    EXPECT_TRUE(Exists(OnC("DOCS/F.TXT"))) << "no name was handed over";
+}
