@@ -41,6 +41,24 @@ std::string GivenDirectory(const std::string& given) {
     return slash == std::string::npos ? std::string() : given.substr(0, slash + 1);
 }
 
+// The working directory, which the run never changes: asked of the system
+// once, at its start.
+fs::path g_workingDirectory;
+std::error_code g_workingDirectoryError;
+
+// The path made absolute against the working directory.
+fs::path Absolute(const std::string& file, std::error_code& error) {
+    error.clear();
+    if (!file.empty() && file[0] == '/') {
+        return fs::path(file);
+    }
+    if (g_workingDirectoryError) {
+        error = g_workingDirectoryError;
+        return fs::path();
+    }
+    return g_workingDirectory / file;
+}
+
 // The name of a signal that interrupts the run.
 const char* SignalName(int signal) {
     switch (signal) {
@@ -74,7 +92,7 @@ public:
             return;
         }
         std::error_code error;
-        const fs::path hostPath = fs::absolute(file, error);
+        const fs::path hostPath = Absolute(file, error);
         char dos[host::kMaxDosPath + 1];
         // A path too long for DOS is reached on a drive substituted for its
         // directory ("D:\NAME").
@@ -106,7 +124,7 @@ public:
             return;
         }
         std::error_code error;
-        const fs::path hostPath = fs::absolute(file, error);
+        const fs::path hostPath = Absolute(file, error);
         if (error) {
             Report(file, error.message());
             anyLeft = true;
@@ -491,6 +509,8 @@ int Run(const std::vector<std::string>& args) {
     // A signal ends the file under way at its next block: it is kept, and
     // told about, and nothing after it is touched.
     host::CatchInterruptions();
+    host::KeepTimeZone();
+    g_workingDirectory = fs::current_path(g_workingDirectoryError);
 
     // The settings of the 3.1 edition, as the program reads them; the
     // options change them for this run only. Settings that are there but
@@ -537,7 +557,7 @@ int Run(const std::vector<std::string>& args) {
         }
         std::error_code error;
         if (options.recursive && !file.empty() &&
-            host::IsDirectoryEntry(fs::absolute(file, error).string())) {
+            host::IsDirectoryEntry(Absolute(file, error).string())) {
             wiper.WipeDirectory(file);
         } else {
             wiper.WipeNamed(file);

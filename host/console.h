@@ -26,6 +26,9 @@ void WriteStderr(const std::string& text);
 // process at once, as if never caught, after writing the last words (below)
 // to standard error.
 void CatchInterruptions();
+// The local time zone is read once, now, and kept for the rest of the run.
+// For a console program, before any other thread starts.
+void KeepTimeZone();
 // The text a second signal writes before the process ends, made in advance
 // (the signal's handler only writes it); "" for none.
 void SetLastWords(const std::string& text);

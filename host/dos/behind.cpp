@@ -80,7 +80,8 @@ struct WaitingData {
 };
 
 struct WaitingName {
-    int dirFd = -1;  // our own descriptor of the directory
+    int dirFd = -1;        // a descriptor of the directory, ours
+    bool ownsDir = false;  // closed with this name (others of its directory share it)
     dev_t dirDev = 0;
     ino_t dirIno = 0;
     std::string name;
@@ -267,7 +268,9 @@ void Drop(Batch::State& batch) {
         sys::Close(d.fd);
     }
     for (const WaitingName& name : batch.names) {
-        sys::Close(name.dirFd);
+        if (name.ownsDir) {
+            sys::Close(name.dirFd);
+        }
     }
     batch.data.clear();
     batch.names.clear();
@@ -441,12 +444,19 @@ Fault DeferRemoval(Batch::State& batch, int dirFd, dev_t dirDev, ino_t dirIno, c
             return Fault{};  // its name already waits: it goes once
         }
     }
-    const int own = sys::Dup(dirFd);
-    if (own < 0) {
+    // One descriptor for each directory that names wait in.
+    int dir = -1;
+    for (const WaitingName& waiting : batch.names) {
+        if (waiting.dirDev == dirDev && waiting.dirIno == dirIno) {
+            dir = waiting.dirFd;
+        }
+    }
+    const bool owns = dir < 0;
+    if (owns && (dir = sys::Dup(dirFd)) < 0) {
         return LastSystemFault();
     }
     batch.names.push_back(
-        WaitingName{own, dirDev, dirIno, name, st.st_dev, st.st_ino, tag, dosPath});
+        WaitingName{dir, owns, dirDev, dirIno, name, st.st_dev, st.st_ino, tag, dosPath});
     if ((flags & BATCH_DISGUISED) != 0) {
         MoveAside(batch, batch.names.back());
         // A rename changes the file's change time: ours.

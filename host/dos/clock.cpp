@@ -1,5 +1,6 @@
 // The calendar time and the current date, with the test seam for the clock.
 
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 
@@ -37,6 +38,15 @@ void DosGetDate(DosDate* date) {
     date->year = static_cast<WORD>(local.tm_year + 1900);
     date->month = static_cast<BYTE>(local.tm_mon + 1);
     date->day = static_cast<BYTE>(local.tm_mday);
+}
+
+void KeepTimeZone() {
+    // With TZ unset the C library looks at /etc/localtime again at every
+    // conversion of local time; named, it reads it once.
+    if (std::getenv("TZ") == nullptr) {
+        setenv("TZ", ":/etc/localtime", 0);
+    }
+    tzset();
 }
 
 namespace core {

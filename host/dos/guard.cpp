@@ -168,8 +168,9 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
     }
     // May this user delete the entry from its directory? Write and search
     // permission on the directory, and in a sticky directory ownership of the
-    // file or of the directory.
-    if (request.deletable) {
+    // file or of the directory. The held file was found so by the check
+    // that started the hold, in the directory still held.
+    if (request.deletable && !place.heldFile) {
         if (!haveDir && sys::FstatAt(path.rootFd, path.systemDir.c_str(), &dir, 0) != 0) {
             return fail(LastSystemFault());
         }
