@@ -87,15 +87,19 @@ private:
 // written back together).
 void BatchWatch(Batch* batch, HFILE file);
 // As _lclose, but the data of a handle written to go to the batch instead
-// of to the device; the batch owns its descriptor from now on.
-HFILE BatchClose(Batch* batch, HFILE file, int tag);
+// of to the device; the batch owns its descriptor from now on, and with it
+// the handle's lease, which keeps other processes off the file until its
+// name is gone. With BATCH_RESTAMPED (the wipe sets the file's times, which
+// opens it again, before it hands over the name) the lease goes now, and is
+// taken again at the hand-over.
+HFILE BatchClose(Batch* batch, HFILE file, int tag, UINT flags);
 // As the delete of OpenFile (OF_DELETE), but a file whose data wait in the
 // batch keeps its name until they are on the device: then BATCH_WAITS
-// comes back in place of 1, and the batch's reports tell its end. With BATCH_RESTAMPED
-// its times have been set since its close (by the wipe itself); with
-// BATCH_DISGUISED its name is one the wipe drew, which is free from now
-// on: the file waits under a name of its own that says what it is
-// (kBatchPendingPrefix, the process id and a number).
+// comes back in place of 1, and the batch's reports tell its end. With
+// BATCH_RESTAMPED its times have been set since its close (by the wipe
+// itself); with BATCH_DISGUISED its name is one the wipe drew, which is
+// free from now on: the file waits under a name of its own that says what
+// it is (kBatchPendingPrefix, the process id and a number).
 constexpr UINT BATCH_RESTAMPED = 0x0001;
 constexpr UINT BATCH_DISGUISED = 0x0002;
 constexpr HFILE BATCH_WAITS = 2;

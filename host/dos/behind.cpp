@@ -75,8 +75,10 @@ struct WaitingData {
     long long bytes = 0;
     int tag = 0;
     WriteWatch watch;
-    Snapshot closed;         // as it stood at its close, or after our own changes
-    bool writtenTo = false;  // found changed by someone else since
+    Snapshot closed;          // as it stood at its close, or after our own changes
+    bool writtenTo = false;   // found changed by someone else since
+    bool leaseAsked = false;  // its overwrite was guarded by a lease
+    bool leased = false;      // and its descriptor holds that lease now
 };
 
 struct WaitingName {
@@ -331,6 +333,12 @@ void Flush(Batch::State& batch) {
             }
         }
         if (batch.verify && data != nullptr) {
+            // The read back opens the file afresh, which its lease would
+            // keep off.
+            if (data->leased) {
+                sys::SetLease(data->fd, F_UNLCK);
+                data->leased = false;
+            }
             Verify(batch, *data, &name);
         }
         // Removed only while the name still holds the file that waited.
@@ -366,9 +374,9 @@ pid_t Pid() {
     return pid;
 }
 
-// Moves the file that waits under `name` to a name of its own in its
-// directory (the file `st`, just looked at there), so that the name it had
-// is free.
+// Moves the file that waits under its name (just looked at there, and
+// found to be that file) to a name of its own in its directory, so that
+// the name it had is free.
 void MoveAside(Batch::State& batch, WaitingName& waiting) {
     for (int tries = 0; tries < 100; ++tries) {
         const std::string aside = std::string(kBatchPendingPrefix) + std::to_string(Pid()) + "-" +
@@ -390,7 +398,7 @@ void MoveAside(Batch::State& batch, WaitingName& waiting) {
 
 }  // namespace
 
-bool DeferCommit(Batch::State& batch, OpenHandle& h, int tag) {
+bool DeferCommit(Batch::State& batch, OpenHandle& h, int tag, UINT flags) {
     struct stat st;
     if (sys::Fstat(h.fd, &st) != 0) {
         return false;  // committed at once, as without a batch
@@ -415,6 +423,8 @@ bool DeferCommit(Batch::State& batch, OpenHandle& h, int tag) {
     d.tag = tag;
     d.watch = std::move(h.watch);
     d.closed = SnapshotOf(st);
+    d.leaseAsked = h.leased;
+    d.leased = h.leased && (flags & BATCH_RESTAMPED) == 0;
     batch.bytes += d.bytes;
     batch.data.push_back(std::move(d));
     return true;
@@ -437,6 +447,11 @@ Fault DeferRemoval(Batch::State& batch, int dirFd, dev_t dirDev, ino_t dirIno, c
             data->writtenTo = true;
         } else {
             data->closed = now;
+        }
+        // The lease let go for the re-stamp guards the file again, unless
+        // another process has opened it meanwhile.
+        if (!data->writtenTo && data->leaseAsked && !data->leased) {
+            data->leased = sys::SetLease(data->fd, F_WRLCK) == 0;
         }
     }
     for (const WaitingName& waiting : batch.names) {

@@ -591,7 +591,7 @@ namespace {
 
 // Closes the handle; with a batch, the data of a handle written to wait in
 // it instead of going to the device now.
-HFILE CloseHandle(HFILE file, Batch::State* batch, int tag) {
+HFILE CloseHandle(HFILE file, Batch::State* batch, int tag, UINT flags) {
     ClearFault();
     OpenHandle* found = FindHandle(file);
     if (found == nullptr) {
@@ -607,13 +607,14 @@ HFILE CloseHandle(HFILE file, Batch::State* batch, int tag) {
         fault = Refusal(kInUse, kErrSharing);
     }
     // Into the batch: the data wait for the device with the others of
-    // their batch; the lease goes now (a later open of the file, the
-    // re-stamp's, must not wait for it).
+    // their batch, and the lease with them; unless the file is to be opened
+    // again before its name is handed over (the re-stamp), which must not
+    // wait for it.
     if (!fault && h.changed && batch != nullptr) {
-        if (h.leased) {
+        if (h.leased && (flags & BATCH_RESTAMPED) != 0) {
             sys::SetLease(h.fd, F_UNLCK);
         }
-        if (DeferCommit(*batch, h, tag)) {
+        if (DeferCommit(*batch, h, tag, flags)) {
             Unregister(h);
             return 0;
         }
@@ -638,10 +639,10 @@ HFILE CloseHandle(HFILE file, Batch::State* batch, int tag) {
 }  // namespace
 }  // namespace core
 
-HFILE _lclose(HFILE file) { return core::CloseHandle(file, nullptr, 0); }
+HFILE _lclose(HFILE file) { return core::CloseHandle(file, nullptr, 0, 0); }
 
-HFILE BatchClose(Batch* batch, HFILE file, int tag) {
-    return core::CloseHandle(file, batch != nullptr ? &batch->state() : nullptr, tag);
+HFILE BatchClose(Batch* batch, HFILE file, int tag, UINT flags) {
+    return core::CloseHandle(file, batch != nullptr ? &batch->state() : nullptr, tag, flags);
 }
 
 namespace testing {

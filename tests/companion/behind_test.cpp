@@ -2,6 +2,7 @@
 // file's name goes only after its own overwrite is there, a flush that
 // fails keeps what it could not bring, and --verify reads the overwrites
 // back from the device of real file systems.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -263,42 +264,70 @@ TEST_F(CompanionBehindTest, OnFuseTheOverwriteIsOnTheDiskBeforeTheNameGoes) {
     }
 }
 
-// A file written to by another process after its overwrite, while it waits
-// for the flush, is kept and told: what was written then is not
+// A file waits for the flush under the lease of its overwrite: a writer is
+// kept off (its open would wait; without waiting it is refused) and the
+// file goes. Where no lease is to be had, a file written to after its
+// overwrite is found changed, kept and told: what was written then is not
 // overwritten. --verify says the same.
-TEST_F(CompanionBehindTest, AFileWrittenToWhileItWaitsIsKept) {
-    for (const char* verify : {"-q", "--verify"}) {
-        SCOPED_TRACE(verify);
-        MakeWatched("a.txt", 8192);
-        MakeWatched("b.txt", 100);
-        const std::string a = files / "a.txt";
-        const Result run = WipeHere({verify, "--level", "secret", "a.txt", "b.txt"}, [a] {
-            bool appended = false;
-            host::testing::SetFsCallHook([a, appended](int, const char* call) mutable {
-                const bool flush =
-                    std::strcmp(call, "syncfs") == 0 || std::strcmp(call, "fdatasync") == 0;
-                if (flush && !appended) {
-                    appended = true;
-                    FILE* out = std::fopen(a.c_str(), "a");
-                    std::fputs("APPENDED-AFTER-OVERWRITE", out);
-                    std::fclose(out);
+TEST_F(CompanionBehindTest, AWaitingFileIsKeptFromWritersOrKeptWhenWrittenTo) {
+    for (const bool leases : {true, false}) {
+        for (const char* verify : {"-q", "--verify"}) {
+            SCOPED_TRACE(std::string(leases ? "leases " : "no leases ") + verify);
+            MakeWatched("a.txt", 8192);
+            MakeWatched("b.txt", 100);
+            const std::string a = files / "a.txt";
+            const Result run =
+                WipeHere({verify, "--level", "secret", "a.txt", "b.txt"}, [a, leases] {
+                    bool tried = false;
+                    host::testing::SetFsCallHook([a, leases, tried](int, const char* call) mutable {
+                        host::testing::FsCallFault fault;
+                        if (!leases && std::strcmp(call, "fcntl") == 0) {
+                            fault.error = EINVAL;  // as on a file system without leases
+                        }
+                        const bool flush =
+                            std::strcmp(call, "syncfs") == 0 || std::strcmp(call, "fdatasync") == 0;
+                        if (flush && !tried) {
+                            tried = true;
+                            const int out = open(a.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK);
+                            if (out < 0) {
+                                std::printf("kept off: %s\n", std::strerror(errno));
+                            } else {
+                                const std::string text = "APPENDED-AFTER-OVERWRITE";
+                                if (write(out, text.data(), text.size()) > 0) {
+                                    std::printf("appended\n");
+                                }
+                                close(out);
+                            }
+                            std::fflush(stdout);
+                        }
+                        return fault;
+                    });
+                });
+            std::string told;
+            for (const std::string& line : Lines(run.err)) {
+                if (line.find("a.txt") != std::string::npos &&
+                    line.find("verified") == std::string::npos &&
+                    line.find("note:") == std::string::npos) {
+                    told += line + "\n";
                 }
-                return host::testing::FsCallFault{};
-            });
-        });
-        EXPECT_EQ(run.status, 1);
-        std::string told;
-        for (const std::string& line : Lines(run.err)) {
-            if (line.find("a.txt") != std::string::npos) {
-                told += line + "\n";
             }
+            if (leases) {
+                EXPECT_EQ(run.out, "kept off: Resource temporarily unavailable\n");
+                EXPECT_EQ(run.status, 0) << run.err;
+                EXPECT_EQ(told, "");
+                EXPECT_TRUE(GoneAndOverwritten("a.txt"));
+            } else {
+                EXPECT_EQ(run.out, "appended\n");
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(told,
+                          "tirvane-wipe: a.txt: written to during the wipe; the file is kept\n");
+                const std::string remains = ReadFile(a);
+                EXPECT_NE(remains.find("APPENDED-AFTER-OVERWRITE"), std::string::npos);
+                EXPECT_EQ(remains.find('x'), std::string::npos);  // the overwrite itself was made
+                fs::remove(a);
+            }
+            EXPECT_TRUE(GoneAndOverwritten("b.txt"));
         }
-        EXPECT_EQ(told, "tirvane-wipe: a.txt: written to during the wipe; the file is kept\n");
-        const std::string remains = ReadFile(a);
-        EXPECT_NE(remains.find("APPENDED-AFTER-OVERWRITE"), std::string::npos);
-        EXPECT_EQ(remains.find('x'), std::string::npos);  // the overwrite itself was made
-        EXPECT_TRUE(GoneAndOverwritten("b.txt"));
-        fs::remove(a);
     }
 }
 
