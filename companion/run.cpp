@@ -446,8 +446,11 @@ private:
         if (done > written_) {
             written_ = done;
         }
+        if (!showProgress_) {
+            return;
+        }
         const auto now = ProgressLine::Clock::now();
-        if (!showProgress_ || !progress_.Due(now)) {
+        if (!progress_.Due(now)) {
             return;
         }
         // The length is asked once per file: the asking takes the host's
