@@ -174,10 +174,10 @@ compare() {
 fmt() { awk -v s="$1" 'BEGIN { if (s < 0.1) printf "%.2f ms", s * 1000; else printf "%.2f s", s }'; }
 
 echo "Measuring in $work, $rounds rounds (progress on stderr)..." >&2
-compare "Secret, 1 GiB, warm" 1.15 "dd floor" "run_tirvane_secret 1024 warm" "run_dd_floor 1024 warm"
-compare "Secret --verify, 1 GiB, warm" 2.2 "dd floor" "run_tirvane_verify 1024 warm" "run_dd_floor 1024 warm"
+compare "Secret, 1 GiB, warm" 1.05 "dd floor" "run_tirvane_secret 1024 warm" "run_dd_floor 1024 warm"
+compare "Secret --verify, 1 GiB, warm" 2.0 "dd floor" "run_tirvane_verify 1024 warm" "run_dd_floor 1024 warm"
 compare "Secret, 1 GiB, warm" 0.5 "shred -n 0 -z -u" "run_tirvane_secret 1024 warm" "run_shred_zero 1024 warm"
-compare "Secret, 1 GiB, cold" 2.5 "dd floor" "run_tirvane_secret 1024 cold" "run_dd_floor 1024 cold"
+compare "Secret, 1 GiB, cold" 1.10 "dd floor" "run_tirvane_secret 1024 cold" "run_dd_floor 1024 cold"
 compare "Secret, 1 GiB, cold" "" "shred -n 0 -z -u" "run_tirvane_secret 1024 cold" "run_shred_zero 1024 cold"
 compare "TopSecret, 1,000 files of 4 KiB" 0.5 "shred -n 1 -u --remove=unlink" "run_tirvane_small" "run_shred_small"
 compare "-r Secret, 2,000 × 4 KiB in 20 dirs" 0.5 "find … shred -n0 -z -u --remove=unlink" "run_tirvane_tree secret" "run_shred_tree unlink"
