@@ -18,9 +18,9 @@
 #include <QMimeData>
 
 #include "host/drives.h"
+#include "host/gui/testing_qt.h"
 #include "host/host.h"
 #include "host/testing.h"
-#include "host/testing_qt.h"
 
 using namespace host;
 

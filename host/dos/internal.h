@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+#include "host/dos/windowed.h"
 #include "host/types.h"
 
 struct stat;
@@ -121,7 +122,6 @@ void ResetClock();
 void ResetConsole();
 void ResetDosCalls();
 void ResetProfiles();  // forgets the last settings file read
-void AddReset(void (*reset)());
 
 // Whether a signal has interrupted the process (see CatchInterruptions):
 // file calls then refuse.

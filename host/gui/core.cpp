@@ -15,7 +15,7 @@
 #include "host/ascii.h"
 #include "host/bwcc.h"
 #include "host/console.h"
-#include "host/dos/internal.h"
+#include "host/dos/windowed.h"
 #include "host/gui/access.h"
 #include "host/gui/app.h"
 #include "host/gui/input.h"
@@ -448,7 +448,7 @@ void ProcessEvents() {
 }  // namespace testing
 }  // namespace host
 
-#include "host/testing_qt.h"
+#include "host/gui/testing_qt.h"
 
 namespace host::testing {
 

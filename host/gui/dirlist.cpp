@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/ascii.h"
-#include "host/dos/dirread.h"
+#include "host/dos/windowed.h"
 #include "host/drives.h"
 #include "host/gui/controls.h"
 #include "host/user.h"

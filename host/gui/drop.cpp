@@ -10,7 +10,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "host/dos/subst.h"
+#include "host/dos/windowed.h"
 #include "host/drives.h"
 #include "host/gui/app.h"
 #include "host/gui/windows.h"

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 
 #include "host/console.h"
-#include "host/dos/dirread.h"
+#include "host/dos/windowed.h"
 #include "host/drives.h"
 #include "host/entry.h"
 #include "host/gui/app.h"

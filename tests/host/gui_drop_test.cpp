@@ -20,9 +20,9 @@
 
 #include "host/drives.h"
 #include "host/gui/app.h"
+#include "host/gui/testing_qt.h"
 #include "host/host.h"
 #include "host/testing.h"
-#include "host/testing_qt.h"
 #include "support/testsupport.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include "host/bwcc.h"
 #include "host/gui/input.h"
+#include "host/gui/testing_qt.h"
 #include "host/resource.h"
 #include "host/testing.h"
-#include "host/testing_qt.h"
 #include "host/ui.h"
 #include "host/user.h"
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "host/gui/testing_qt.h"
 #include "host/host.h"
 #include "host/testing.h"
-#include "host/testing_qt.h"
 #include "support/testsupport.h"
 
 namespace {

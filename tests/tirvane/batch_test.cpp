@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/testing_qt.h"
+#include "host/gui/testing_qt.h"
 #include "program_fixture.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/testing_qt.h"
+#include "host/gui/testing_qt.h"
 #include "host/types.h"
 #include "host/user.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/testing_qt.h"
+#include "host/gui/testing_qt.h"
 #include "tirvane/program_fixture.h"
 
 namespace {
