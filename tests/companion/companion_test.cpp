@@ -459,14 +459,22 @@ TEST_F(CompanionTest, AFileOpenedDuringItsOverwriteIsKeptWithTheRightWords) {
                 opened = true;
                 // Another reader comes while the file is leased: its open
                 // waits for the close. (A program of its own: a child of
-                // this process would hold the lease too.)
-                if (fork() == 0) {
+                // this process would hold the lease too.) The overwrite goes
+                // on once the reader waits on the lease.
+                const pid_t reader = fork();
+                if (reader == 0) {
                     const int nowhere = open("/dev/null", O_WRONLY);
                     dup2(nowhere, 1);
                     execl("/bin/cat", "cat", path.c_str(), static_cast<char*>(nullptr));
                     _exit(127);
                 }
-                usleep(200 * 1000);
+                const std::string wchan = "/proc/" + std::to_string(reader) + "/wchan";
+                for (int i = 0; i < 5000; ++i) {
+                    if (ReadFile(wchan).find("lease") != std::string::npos) {
+                        break;
+                    }
+                    usleep(1000);
+                }
             }
             return host::testing::FsCallFault{};
         });

@@ -294,6 +294,7 @@ TEST_F(StartupTest, ASignalEndsTheWipeKeepsTheFileAndTellsAtTheNextStart) {
     ui.boxes.clear();
     ResetProgramState();
     code = RunProgram([](HWND hwnd) { PressAltX(hwnd); });
+    EXPECT_EQ(code, 0);
     EXPECT_TRUE(ui.boxes.empty()) << "told once";
 }
 
