@@ -659,9 +659,9 @@ void NameControls(HWND hwnd) {
     std::vector<QWidget*> texts = TextsOf(*dialog);
     for (HWND c : dialog->controls) {
         auto control = Find<Control>(c);
-        if (!control || !control->widget ||
-            (dynamic_cast<const Edit*>(control.get()) == nullptr &&
-             dynamic_cast<const ListBox*>(control.get()) == nullptr)) {
+        // A control that takes typing (an edit field, a list) is named by
+        // the text beside it; it says so when asked for its dialog code.
+        if (!control || !control->widget || (DialogCode(c) & DLGC_WANTCHARS) == 0) {
             continue;
         }
         QWidget* label = LabelByPlace(texts, control->widget->geometry());
