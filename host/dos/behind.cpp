@@ -376,24 +376,26 @@ pid_t Pid() {
 
 // Moves the file that waits under its name (just looked at there, and
 // found to be that file) to a name of its own in its directory, so that
-// the name it had is free.
-void MoveAside(Batch::State& batch, WaitingName& waiting) {
+// the name it had is free. False when it keeps the name it has.
+bool MoveAside(Batch::State& batch, WaitingName& waiting) {
     for (int tries = 0; tries < 100; ++tries) {
         const std::string aside = std::string(kBatchPendingPrefix) + std::to_string(Pid()) + "-" +
                                   std::to_string(++batch.serial);
-        if (sys::RenameNoReplaceAt(waiting.dirFd, waiting.name.c_str(), waiting.dirFd,
-                                   aside.c_str()) == 0) {
+        const Fault fault =
+            RenameNoReplace(waiting.dirFd, waiting.name.c_str(), waiting.dirFd, aside.c_str());
+        if (!fault) {
             waiting.name = aside;
             const auto slash = waiting.dosPath.find_last_of('\\');
             waiting.dosPath = (slash == std::string::npos ? std::string()
                                                           : waiting.dosPath.substr(0, slash + 1)) +
                               aside;
-            return;
+            return true;
         }
-        if (errno != EEXIST) {
-            return;  // it waits under the name it has
+        if (fault.error != EEXIST) {
+            return false;
         }
     }
+    return false;
 }
 
 }  // namespace
@@ -448,11 +450,6 @@ Fault DeferRemoval(Batch::State& batch, int dirFd, dev_t dirDev, ino_t dirIno, c
         } else {
             data->closed = now;
         }
-        // The lease let go for the re-stamp guards the file again, unless
-        // another process has opened it meanwhile.
-        if (!data->writtenTo && data->leaseAsked && !data->leased) {
-            data->leased = sys::SetLease(data->fd, F_WRLCK) == 0;
-        }
     }
     for (const WaitingName& waiting : batch.names) {
         if (waiting.dev == st.st_dev && waiting.ino == st.st_ino) {
@@ -472,14 +469,23 @@ Fault DeferRemoval(Batch::State& batch, int dirFd, dev_t dirDev, ino_t dirIno, c
     }
     batch.names.push_back(
         WaitingName{dir, owns, dirDev, dirIno, name, st.st_dev, st.st_ino, tag, dosPath});
+    bool keepsDrawnName = false;
     if ((flags & BATCH_DISGUISED) != 0) {
-        MoveAside(batch, batch.names.back());
+        keepsDrawnName = !MoveAside(batch, batch.names.back());
         // A rename changes the file's change time: ours.
         struct stat moved;
-        if (data != nullptr && !data->writtenTo && sys::Fstat(data->fd, &moved) == 0 &&
-            moved.st_size == data->closed.size) {
+        if (!keepsDrawnName && data != nullptr && !data->writtenTo &&
+            sys::Fstat(data->fd, &moved) == 0 && moved.st_size == data->closed.size) {
             data->closed = SnapshotOf(moved);
         }
+    }
+    // The lease let go for the re-stamp guards the file again, unless
+    // another process has opened it meanwhile. A file left under the name
+    // the wipe drew stays open to a look, so that the next file's draw
+    // finds that name taken.
+    if (data != nullptr && !data->writtenTo && data->leaseAsked && !data->leased &&
+        !keepsDrawnName) {
+        data->leased = sys::SetLease(data->fd, F_WRLCK) == 0;
     }
     return Fault{};
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "host/dos/fault.h"
+#include "host/dos/guard.h"
 #include "host/dos/handles.h"
 #include "host/dos/hold.h"
 #include "host/dos/internal.h"
@@ -30,8 +31,10 @@ struct AllocOverride {
 };
 AllocOverride g_allocOverride[26];
 
+}  // namespace
+
 // Rename that never replaces an existing entry.
-core::Fault RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+core::Fault core::RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
     if (!g_forceRenameFallback) {
         if (sys::RenameNoReplaceAt(fromDir, from, toDir, to) == 0) {
             return core::Fault{};
@@ -52,6 +55,8 @@ core::Fault RenameNoReplace(int fromDir, const char* from, int toDir, const char
     }
     return core::Fault{};
 }
+
+namespace {
 
 core::Fault Rename(const char* oldPath, const char* newPath) {
     if (core::Interrupted()) {
@@ -94,7 +99,8 @@ core::Fault Rename(const char* oldPath, const char* newPath) {
     if ((fault = core::WriteBackFile(st.st_dev, st.st_ino))) {
         return fault;
     }
-    if ((fault = RenameNoReplace(fromPlace.dirFd, fromPlace.name, toPlace.dirFd, toPlace.name))) {
+    if ((fault =
+             core::RenameNoReplace(fromPlace.dirFd, fromPlace.name, toPlace.dirFd, toPlace.name))) {
         return fault;
     }
     if (fromPlace.heldFile) {

@@ -49,6 +49,12 @@ Fault DeleteRegular(const ResolvedPath& path, Batch::State* batch = nullptr, int
 // a lease, so that another process could have it open unseen, in words.
 std::string NoLeaseWords(int error);
 
+// Renames `from` in the directory open at fromDir to `to` in toDir, never
+// replacing an entry there: one renameat2 without replacing, or where the
+// file system has none (FUSE, some network file systems), a second name
+// and then the old one removed.
+Fault RenameNoReplace(int fromDir, const char* from, int toDir, const char* to);
+
 // The host's words for an entry that is not a regular file.
 const char* KindRefusal(mode_t mode);
 

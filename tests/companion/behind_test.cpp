@@ -257,6 +257,33 @@ TEST_F(CompanionBehindTest, OnFuseTheOverwriteIsOnTheDiskBeforeTheNameGoes) {
         EXPECT_FALSE(Exists(fuse / c.name));
     }
     EXPECT_TRUE(Entries(fuse.path()).empty());
+
+    // TopSecret on files of one second: FUSE renames only by a second name
+    // and the old one removed. Each file gets the random name, then waits
+    // under a name of its own, so that the next one gets that name too.
+    std::vector<std::string> args = {"-q", "--level", "topsecret"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        WriteFile(fuse / name, "MARKER-OF-ONE-SECOND\n");
+        args.push_back(name);
+    }
+    const Result run = WipeHere(
+        args,
+        [] {
+            host::testing::SetClock([] { return 786300929; });
+            host::testing::SetFsCallHook([](int, const char* call) {
+                if (std::strcmp(call, "linkat") == 0) {
+                    std::printf("second name\n");
+                    std::fflush(stdout);
+                }
+                return host::testing::FsCallFault{};
+            });
+        },
+        fuse.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Lines(run.out).size(), 8u) << "a random name and a waiting name for each file";
+    EXPECT_TRUE(Entries(fuse.path()).empty());
     fuse.Unmount();
     ext4.Unmount();
     for (const auto& c : cases) {
