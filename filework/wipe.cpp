@@ -6,6 +6,7 @@
 #include "filework/wipe_internal.h"
 #include "host/bwcc.h"
 #include "host/drives.h"
+#include "host/hold.h"
 #include "host/kernel.h"
 #include "host/ui.h"
 #include "host/writebehind.h"
@@ -210,6 +211,8 @@ static bool OverwriteFile(HFILE file, WipeReporter& reporter) {
 WipeResult WipeFile(const WipeRequest& request, WipeReporter& reporter) {
     WipeResult result;
     char WorkPath[kPathSize];
+    // What the check below holds on to goes when the wipe ends.
+    WipeHold hold;
 
     reporter.Busy(true);
 

@@ -44,7 +44,13 @@ core::Fault core::RenameNoReplace(int fromDir, const char* from, int toDir, cons
         }
     }
     // A second name first (refused when the new name is taken), then the
-    // old name goes.
+    // old name goes. A file system in user space keeps a file whose name
+    // goes while it is open under a hidden name of its own, a second link:
+    // the check's descriptor of the held file is let go first, and the
+    // overwrite opens the file afresh.
+    if (const int checked = core::TakeCheckedFile(); checked >= 0) {
+        sys::Close(checked);
+    }
     if (sys::LinkAt(fromDir, from, toDir, to) != 0) {
         return core::LastSystemFault();
     }

@@ -108,7 +108,11 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
         return Failed(of, fault);
     }
     if (look) {
-        sys::Close(fd);
+        if (request.startsHold && lease.held) {
+            core::KeepCheckedFile(fd);
+        } else {
+            sys::Close(fd);
+        }
         return 1;
     }
     HFILE handle =
@@ -167,6 +171,7 @@ void ResetFiles() {
     CloseAllStreams();
     CloseAllHandles();
     ReleaseHold();
+    ForgetCheckedDirectory();
     ClearFault();
 }
 

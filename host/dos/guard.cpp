@@ -94,14 +94,8 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
     int pinned = -1;
     if (request.startsHold) {
         ReleaseHold();
-        pinned = sys::OpenAt(path.rootFd, path.systemDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        pinned = OpenCheckedDirectory(path.rootFd, path.systemDir.c_str(), dir, fault);
         if (pinned < 0) {
-            fault = LastSystemFault();
-            return -1;
-        }
-        if (sys::Fstat(pinned, &dir) != 0) {
-            fault = LastSystemFault();
-            sys::Close(pinned);
             return -1;
         }
         haveDir = true;
@@ -184,6 +178,19 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
             if (me != 0 && me != before.st_uid && me != dir.st_uid) {
                 return fail(SystemFault(EACCES, "faccessat"));
             }
+        }
+    }
+    // The overwrite's open of the held file takes the check's descriptor,
+    // whose lease has kept every other opener off since the check.
+    if (place.heldFile && request.exclusive && request.accessFlags == O_RDWR && !request.truncate &&
+        !request.append) {
+        const int checked = TakeCheckedFile();
+        if (checked >= 0) {
+            lease.held = true;
+            if (opened != nullptr) {
+                *opened = before;
+            }
+            return checked;
         }
     }
     // Non-blocking, so that an entry swapped for a FIFO meanwhile cannot hang

@@ -2,10 +2,14 @@
 
 #include "host/dos/hold.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "host/ascii.h"
 #include "host/dos/sys.h"
+#include "host/hold.h"
 
 namespace host::core {
 namespace {
@@ -26,11 +30,25 @@ struct Hold {
     ino_t fileIno = 0;
     std::string dosDir;  // as the drive layer spells it ("C:\DOCS")
     std::string name;    // the file's name in it, now
+    int checkedFd = -1;  // the check's descriptor, leased, for the overwrite
 };
 
 Hold& TheHold() {
     static Hold hold;
     return hold;
+}
+
+// The directory of the last hold, left open for the next check: many files
+// of one directory are wiped one after the other.
+struct LastDirectory {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+LastDirectory& TheLastDirectory() {
+    static LastDirectory last;
+    return last;
 }
 
 }  // namespace
@@ -115,10 +133,72 @@ void BreakHold() { TheHold().broken = true; }
 
 void ReleaseHold() {
     Hold& hold = TheHold();
+    if (hold.checkedFd >= 0) {
+        sys::Close(hold.checkedFd);
+    }
     if (hold.dirFd >= 0) {
-        sys::Close(hold.dirFd);
+        ForgetCheckedDirectory();
+        TheLastDirectory() = LastDirectory{hold.dirFd, hold.dirDev, hold.dirIno};
     }
     hold = Hold{};
+}
+
+void KeepCheckedFile(int fd) {
+    Hold& hold = TheHold();
+    if (!hold.active || hold.checkedFd >= 0) {
+        sys::Close(fd);
+        return;
+    }
+    hold.checkedFd = fd;
+}
+
+int TakeCheckedFile() {
+    Hold& hold = TheHold();
+    const int fd = hold.checkedFd;
+    hold.checkedFd = -1;
+    return fd;
+}
+
+int OpenCheckedDirectory(int rootFd, const char* systemDir, struct stat& dir, Fault& fault) {
+    LastDirectory& last = TheLastDirectory();
+    // One look at the path: it leads to the directory still open, or to
+    // another, which is opened now and must be the one looked at.
+    struct stat looked {};
+    bool haveLook = false;
+    if (last.fd >= 0) {
+        haveLook = sys::FstatAt(rootFd, systemDir, &looked, 0) == 0 && S_ISDIR(looked.st_mode);
+        if (haveLook && SameEntry(looked, last.dev, last.ino)) {
+            const int fd = last.fd;
+            last = LastDirectory{};
+            dir = looked;
+            return fd;
+        }
+    }
+    const int fd = sys::OpenAt(rootFd, systemDir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        fault = LastSystemFault();
+        return -1;
+    }
+    if (sys::Fstat(fd, &dir) != 0) {
+        fault = LastSystemFault();
+        sys::Close(fd);
+        return -1;
+    }
+    ForgetCheckedDirectory();
+    if (haveLook && !SameEntry(dir, looked.st_dev, looked.st_ino)) {
+        sys::Close(fd);
+        fault = Refusal("changed while being opened");
+        return -1;
+    }
+    return fd;
+}
+
+void ForgetCheckedDirectory() {
+    LastDirectory& last = TheLastDirectory();
+    if (last.fd >= 0) {
+        sys::Close(last.fd);
+    }
+    last = LastDirectory{};
 }
 
 bool DriveHeldByWipe(char letter) {
@@ -134,3 +214,5 @@ void DriveChanged(char letter) {
 }
 
 }  // namespace host::core
+
+host::WipeHold::~WipeHold() { core::ReleaseHold(); }

@@ -46,7 +46,24 @@ bool IsHeldFile(const struct ::stat& st);
 void HeldFileRenamed(const std::string& name);
 // Marks the hold broken: a step found another file under the held name.
 void BreakHold();
-// Lets go of the held file and its directory.
+// Lets go of the held file and its directory. The directory stays open,
+// for the next check in it (OpenCheckedDirectory).
 void ReleaseHold();
+
+// The check's own descriptor of the held file, opened for writing alone
+// under a lease: kept, lease and all, for the open that overwrites it, so
+// that no other process comes in between and the file is not opened twice.
+void KeepCheckedFile(int fd);
+// The descriptor kept by the check, now the caller's; -1 when none is.
+int TakeCheckedFile();
+
+// The directory `systemDir` from the drive's root `rootFd`, opened (O_PATH)
+// for a check, with its status: the directory of the last hold again when
+// the path still leads to it, else opened afresh (and then it must be the
+// directory that the path led to when looked at). -1, with the fault, when
+// it cannot be opened.
+int OpenCheckedDirectory(int rootFd, const char* systemDir, struct ::stat& dir, Fault& fault);
+// Closes the directory that the last hold left open.
+void ForgetCheckedDirectory();
 
 }  // namespace host::core

@@ -103,6 +103,13 @@ TEST_F(CompanionBehindTest, StraceShowsEveryOverwriteOnTheDeviceBeforeItsName) {
                     waiting[byFd[m[2]]] = false;
                 }
             } else if (std::regex_search(line, m, rename)) {
+                // A descriptor opened before the rename writes under the
+                // new name.
+                for (auto& entry : byFd) {
+                    if (entry.second == m[1]) {
+                        entry.second = m[2];
+                    }
+                }
                 if (waiting.count(m[1]) != 0) {
                     waiting[m[2]] = waiting[m[1]];
                     waiting.erase(m[1]);

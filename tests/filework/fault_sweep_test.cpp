@@ -223,7 +223,7 @@ void FaultSweep::Sweep() {
         Arrange();
         const std::vector<std::string> calls = Run(level, Action::FailEIO, -1);
         ASSERT_EQ(last_.outcome, WipeGone);
-        ASSERT_GT(calls.size(), 20u);
+        ASSERT_GT(calls.size(), 12u);
         int kept = 0;
         int runs = 0;
         for (Action action : actions) {

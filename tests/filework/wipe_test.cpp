@@ -763,7 +763,7 @@ TEST_F(Wipe, FailedLengthSizeChangeOrWriteBackKeepsTheFile) {
         WipeStep step;
     };
     const Case cases[] = {
-        {"the length query", "fstat", 3, true, WipeStep::Grow},
+        {"the length query", "fstat", 2, true, WipeStep::Grow},
         {"the size change", "ftruncate", 0, true, WipeStep::Grow},
         {"the write-back at the close", "pwrite", 0, false, WipeStep::Close},
     };

@@ -1060,6 +1060,54 @@ TEST_F(FilesTest, AnOpenerDuringAnExclusiveHandleFailsItsClose) {
     waitpid(child, &status, 0);
 }
 
+// The check for an exclusive overwrite keeps its lease for the overwrite's
+// open, which takes the check's descriptor: the file is opened once, and
+// another process that comes in between waits until the overwrite's close
+// (which tells that it came) and sees only what was written.
+TEST_F(FilesTest, TheCheckKeepsOtherOpenersOffUntilTheOverwriteEnds) {
+    WriteFile(OnC("F"), "contents");
+    const host::UINT exclusive = host::OF_READWRITE | host::OF_SHARE_EXCLUSIVE;
+    ASSERT_EQ(Open("C:\\F", exclusive | host::OF_EXIST), 1);
+    int seen[2];
+    ASSERT_EQ(pipe(seen), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        for (int fd = 3; fd < 1024; ++fd) {
+            if (fd != seen[1]) {
+                close(fd);
+            }
+        }
+        int fd = open(OnC("F").c_str(), O_RDONLY);  // waits for the lease
+        char buffer[16] = {};
+        ssize_t n = fd >= 0 ? read(fd, buffer, sizeof buffer - 1) : -1;
+        (void)!write(seen[1], buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+        _exit(0);
+    }
+    close(seen[1]);
+    std::string proc = "/proc/" + std::to_string(child) + "/wchan";
+    for (int i = 0; i < 2000 && ReadFile(proc).find("lease") == std::string::npos; ++i) {
+        usleep(1000);
+    }
+    int opens = 0;
+    host::testing::SetFsCallHook([&](int, const char* call) {
+        opens += std::strcmp(call, "openat") == 0 ? 1 : 0;
+        return host::testing::FsCallFault{};
+    });
+    host::HFILE h = Open("C:\\F", exclusive);
+    host::testing::SetFsCallHook(nullptr);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(opens, 0) << "the check's descriptor serves the overwrite";
+    EXPECT_EQ(host::_lwrite(h, "XXXXXXXX", 8), 8);
+    EXPECT_EQ(host::_lclose(h), host::HFILE_ERROR);
+    EXPECT_STREQ(host::DosErrorText(), "in use by another process");
+    char buffer[16] = {};
+    EXPECT_GT(read(seen[0], buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "XXXXXXXX") << "it saw the file only after the overwrite";
+    close(seen[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
 // ---- A name followed by a separator --------------------------------------------
 
 // "F.TXT\" names a directory that is not there: no call takes the file for
