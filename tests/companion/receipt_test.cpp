@@ -337,6 +337,53 @@ TEST_F(CompanionReceiptTest, TheReceiptReplacesFileWholeOrTheRunDoesNotStart) {
     }
 }
 
+// A step of the receipt's writing that fails leaves what was at FILE as it
+// was and nothing beside it, and says so; the files are wiped all the same.
+// Writes cut short are taken up where they stopped.
+TEST_F(CompanionReceiptTest, AReceiptThatCannotBeWrittenLeavesTheOldOne) {
+    const struct {
+        const char* call;
+        bool shorten;
+        const char* cause;  // nullptr: written
+    } cases[] = {
+        {"fsync", false, "cannot be brought to the disk: Input/output error"},
+        {"renameat", false, "cannot be put in place: Input/output error"},
+        {"fchmod", false, "cannot set its mode: Input/output error"},
+        {"write", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        WriteFile(receipt, "the old receipt\n");
+        WriteFile(files / "f.txt", std::string(3000, 'f'));
+        const Result run =
+            WipeHere({"-q", "--level", "secret", "--receipt", receipt, "f.txt"}, [&c] {
+                host::testing::SetFsCallHook([&c](int, const char* call) {
+                    host::testing::FsCallFault fault;
+                    if (std::strcmp(call, c.call) == 0) {
+                        fault.shorten = c.shorten;
+                        fault.error = c.shorten ? 0 : EIO;
+                    }
+                    return fault;
+                });
+            });
+        EXPECT_FALSE(Exists(files / "f.txt"));
+        std::vector<std::string> left = Entries(logs.path());
+        EXPECT_EQ(std::count_if(
+                      left.begin(), left.end(),
+                      [](const std::string& name) { return name.rfind(".receipt.json.", 0) == 0; }),
+                  0);
+        if (c.cause == nullptr) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(ParseReceipt(receipt).size(), 2u);
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tirvane-wipe: --receipt " + receipt + ": " + c.cause +
+                               "; no receipt was written\n");
+        EXPECT_EQ(ReadFile(receipt), "the old receipt\n");
+    }
+}
+
 // A signal ends the run after the file under way; the receipt still tells
 // what was reached, and that the run was cut short.
 TEST_F(CompanionReceiptTest, ARunASignalEndsStillLeavesItsReceipt) {
