@@ -76,6 +76,31 @@ const char* SignalName(int signal) {
     }
 }
 
+// A security level as the receipt names it.
+const char* LevelName(short level) {
+    return level == TopSecret ? "topsecret" : level == Secret ? "secret" : "confidential";
+}
+
+// Writes the receipt with its summary (the tool, the level, the signal that
+// ended the run if any); says so on standard error when it cannot.
+bool WriteReceipt(const Receipt& receipt, short level) {
+    JsonObject summary;
+    summary.Text("tool", "tirvane-wipe").Text("version", VersionNumber());
+    summary.Text("level", LevelName(level));
+    if (const int signal = host::Interruption()) {
+        summary.Text("interrupted", SignalName(signal));
+    } else {
+        summary.Null("interrupted");
+    }
+    std::string why;
+    if (!receipt.Write(summary, why)) {
+        host::WriteStderr("tirvane-wipe: --receipt " + QuoteName(receipt.path()) + ": " + why +
+                          "; no receipt was written\n");
+        return false;
+    }
+    return true;
+}
+
 class Wiper : public host::TreeVisitor, private WipeReporter {
 public:
     Wiper(const Options& options, const Settings& settings, const char* drives, Receipt* receipt)
@@ -492,12 +517,7 @@ private:
         }
     }
 
-    // The level of the run, as the receipt names it.
-    const char* LevelName() const {
-        return settings_.SecurityLevel == TopSecret ? "topsecret"
-               : settings_.SecurityLevel == Secret  ? "secret"
-                                                    : "confidential";
-    }
+    const char* LevelName() const { return companion::LevelName(settings_.SecurityLevel); }
 
     static constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
 
@@ -690,25 +710,7 @@ int Run(const std::vector<std::string>& args) {
     const bool allReached = host::Interruption() == 0;
     wiper.Finish();
     // The receipt tells what was done, a run cut short by a signal too.
-    bool receiptWritten = true;
-    if (receipt) {
-        JsonObject summary;
-        summary.Text("tool", "tirvane-wipe").Text("version", VersionNumber());
-        summary.Text("level", settings.SecurityLevel == TopSecret ? "topsecret"
-                              : settings.SecurityLevel == Secret  ? "secret"
-                                                                  : "confidential");
-        if (const int signal = host::Interruption()) {
-            summary.Text("interrupted", SignalName(signal));
-        } else {
-            summary.Null("interrupted");
-        }
-        std::string why;
-        receiptWritten = receipt->Write(summary, why);
-        if (!receiptWritten) {
-            Wiper::Tell("tirvane-wipe: --receipt " + QuoteName(options.receipt) + ": " + why +
-                        "; no receipt was written\n");
-        }
-    }
+    const bool receiptWritten = !receipt || WriteReceipt(*receipt, settings.SecurityLevel);
     if (const int signal = host::Interruption()) {
         Wiper::Tell(std::string("tirvane-wipe: interrupted by ") + SignalName(signal) +
                     (allReached ? " during the last flush, which was finished: every file is as "

@@ -266,6 +266,39 @@ TEST_F(CompanionReceiptTest, EachFileGetsARecordAndTheRunASummary) {
     }
 }
 
+// Under -r each file found gets a record named as the walk names it, and
+// what the walk leaves as it is gets an entry of its own.
+TEST_F(CompanionReceiptTest, AWalkRecordsWhatItFoundAndWhatItLeft) {
+    MakeDir(files / "d");
+    MakeDir(files / "d/e");
+    WriteFile(files / "d/a.txt", "a");
+    WriteFile(files / "d/e/b.txt", "bb");
+    ASSERT_EQ(mkfifo((files / "d/fifo").c_str(), 0600), 0);
+    const Result run =
+        Wipe({"-qr", "--level", "secret", "--receipt", receipt, "--receipt-names", "d"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::vector<Record> records = ParseReceipt(receipt);
+    ASSERT_EQ(records.size(), 4u);
+    std::map<std::string, Record> byName;
+    for (std::size_t i = 0; i < 3; ++i) {
+        byName[records[i].at("name")] = records[i];
+        EXPECT_EQ(records[i].at("name_sha256"),
+                  Quoted(companion::Sha256Hex(
+                      records[i].at("name").substr(1, records[i].at("name").size() - 2))));
+    }
+    ASSERT_EQ(byName.count("\"d/a.txt\""), 1u);
+    ASSERT_EQ(byName.count("\"d/e/b.txt\""), 1u);
+    ASSERT_EQ(byName.count("\"d/fifo\""), 1u);
+    EXPECT_EQ(byName["\"d/a.txt\""].at("outcome"), "\"removed\"");
+    EXPECT_EQ(byName["\"d/e/b.txt\""].at("bytes"), "2");
+    const Record& fifo = byName["\"d/fifo\""];
+    EXPECT_EQ(fifo.at("kind"), "\"entry\"");
+    EXPECT_EQ(fifo.at("outcome"), "\"left\"");
+    EXPECT_EQ(fifo.at("cause"), "\"is a FIFO; left as it is\"");
+    EXPECT_EQ(records[3].at("outcomes"), R"({"left":1,"removed":2})");
+    fs::remove_all(files / "d");
+}
+
 // The receipt is a new file put over FILE at the end: what was there is
 // gone whole (a reader that had it open keeps the old text, uncut), a file
 // replaced gives its mode, a new one is the owner's only, and nothing else
