@@ -12,7 +12,19 @@ namespace companion {
 
 namespace {
 
-enum class Id { Help, Version, Quiet, Recursive, Grow, NoGrow, Level, DoubleSpace, Verify };
+enum class Id {
+    Help,
+    Version,
+    Quiet,
+    Recursive,
+    Grow,
+    NoGrow,
+    Level,
+    DoubleSpace,
+    Verify,
+    Receipt,
+    ReceiptNames
+};
 
 struct OptionDef {
     Id id;
@@ -22,11 +34,17 @@ struct OptionDef {
 };
 
 const OptionDef kOptions[] = {
-    {Id::Help, "help", 'h', false},   {Id::Version, "version", 0, false},
-    {Id::Quiet, "quiet", 'q', false}, {Id::Recursive, "recursive", 'r', false},
-    {Id::Grow, "grow", 0, false},     {Id::NoGrow, "no-grow", 0, false},
-    {Id::Level, "level", 0, true},    {Id::DoubleSpace, "doublespace", 0, true},
+    {Id::Help, "help", 'h', false},
+    {Id::Version, "version", 0, false},
+    {Id::Quiet, "quiet", 'q', false},
+    {Id::Recursive, "recursive", 'r', false},
+    {Id::Grow, "grow", 0, false},
+    {Id::NoGrow, "no-grow", 0, false},
+    {Id::Level, "level", 0, true},
+    {Id::DoubleSpace, "doublespace", 0, true},
     {Id::Verify, "verify", 0, false},
+    {Id::Receipt, "receipt", 0, true},
+    {Id::ReceiptNames, "receipt-names", 0, false},
 };
 
 bool SameIgnoringCase(const std::string& a, const char* b) {
@@ -106,6 +124,16 @@ std::string Apply(const OptionDef& def, const std::string& value, Options& optio
             break;
         case Id::Verify:
             options.verify = true;
+            break;
+        case Id::Receipt:
+            if (value.empty()) {
+                return "--receipt needs the name of a file";
+            }
+            options.receipt = value;
+            options.receiptGiven = true;
+            break;
+        case Id::ReceiptNames:
+            options.receiptNames = true;
             break;
         case Id::Level:
             if (!ParseLevel(value, options.level)) {
@@ -194,8 +222,13 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& options)
     if (!options.help && !options.version && options.files.empty()) {
         return "no file named";
     }
+    if (options.receiptNames && !options.receiptGiven) {
+        return "--receipt-names needs --receipt FILE";
+    }
     return std::string();
 }
+
+std::string VersionNumber() { return TIRVANE_VERSION; }
 
 std::string VersionText() { return "tirvane-wipe (Tirvane) " TIRVANE_VERSION "\n"; }
 
@@ -234,9 +267,14 @@ std::string HelpText() {
            "                       file is removed, and compare the blocks the file\n"
            "                       has with those it had: one line per file says\n"
            "                       whether the overwrite reached them\n"
+           "  --receipt FILE       write a receipt of the run to FILE: one JSON object\n"
+           "                       per line for each file (the SHA-256 of its name,\n"
+           "                       level, size, outcome, ...), then a summary; FILE\n"
+           "                       is replaced as a whole at the end of the run\n"
+           "  --receipt-names      put each file's name in the receipt too\n"
            "  -q, --quiet          no notices (Confidential does not overwrite; the\n"
-           "                       file system may keep the old blocks) and no\n"
-           "                       progress line\n"
+           "                       file system or the drive may keep the old blocks)\n"
+           "                       and no progress line\n"
            "  -h, --help           this text\n"
            "  --version            the version\n"
            "  --                   every argument after it is a file\n"
@@ -259,11 +297,12 @@ std::string HelpText() {
            "line on standard error. Before it overwrites, the program tells once per\n"
            "file system when the old blocks may stay on the disk: copy-on-write or\n"
            "log-structured file systems (btrfs, ZFS, bcachefs, F2FS, NILFS),\n"
-           "network, FUSE and overlay file systems, and blocks shared with another\n"
-           "file (reflinked copies).\n"
+           "network, FUSE and overlay file systems, blocks shared with another\n"
+           "file (reflinked copies), and solid-state (non-rotational) drives.\n"
            "\n"
-           "Exit status: 0 when every file is gone, 1 when anything is left,\n"
-           "2 for bad usage, or settings that cannot be read and no --level (then\n"
+           "Exit status: 0 when every file is gone, 1 when anything is left (or\n"
+           "the receipt could not be written), 2 for bad usage, settings that\n"
+           "cannot be read and no --level, or a receipt that has no place (then\n"
            "nothing is touched), 129, 130 or 143 when SIGHUP, SIGINT (Ctrl-C) or\n"
            "SIGTERM ended the run (the file under way is kept).\n"
            "\n"

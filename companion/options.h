@@ -20,6 +20,9 @@ struct Options {
     int grow = -1;    // -1 as in the settings file, else 0 or 1
     bool drivesGiven = false;
     std::string drives;
+    bool receiptGiven = false;
+    std::string receipt;        // --receipt FILE
+    bool receiptNames = false;  // --receipt-names
     std::vector<std::string> files;
 };
 
@@ -33,5 +36,7 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& options)
 // The text of --help and of --version.
 std::string HelpText();
 std::string VersionText();
+// The version alone ("1.2.0").
+std::string VersionNumber();
 
 }  // namespace companion

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -12,6 +13,8 @@
 #include "companion/options.h"
 #include "companion/progress.h"
 #include "companion/quote.h"
+#include "companion/receipt.h"
+#include "companion/sha256.h"
 #include "filework/filework.h"
 #include "host/console.h"
 #include "host/drives.h"
@@ -73,12 +76,38 @@ const char* SignalName(int signal) {
     }
 }
 
+// A security level as the receipt names it.
+const char* LevelName(short level) {
+    return level == TopSecret ? "topsecret" : level == Secret ? "secret" : "confidential";
+}
+
+// Writes the receipt with its summary (the tool, the level, the signal that
+// ended the run if any); says so on standard error when it cannot.
+bool WriteReceipt(const Receipt& receipt, short level) {
+    JsonObject summary;
+    summary.Text("tool", "tirvane-wipe").Text("version", VersionNumber());
+    summary.Text("level", LevelName(level));
+    if (const int signal = host::Interruption()) {
+        summary.Text("interrupted", SignalName(signal));
+    } else {
+        summary.Null("interrupted");
+    }
+    std::string why;
+    if (!receipt.Write(summary, why)) {
+        host::WriteStderr("tirvane-wipe: --receipt " + QuoteName(receipt.path()) + ": " + why +
+                          "; no receipt was written\n");
+        return false;
+    }
+    return true;
+}
+
 class Wiper : public host::TreeVisitor, private WipeReporter {
 public:
-    Wiper(const Options& options, const Settings& settings, const char* drives)
+    Wiper(const Options& options, const Settings& settings, const char* drives, Receipt* receipt)
         : options_(options),
           settings_(settings),
           drives_(drives),
+          receipt_(receipt),
           showProgress_(!options.quiet && host::StderrIsTerminal()),
           batch_(options.verify) {}
 
@@ -87,7 +116,9 @@ public:
     // A file named on the command line.
     void WipeNamed(const std::string& file) {
         if (file.empty()) {
-            Report("''", "not deleted: " + host::WhyNoEntry(file));
+            const std::string cause = host::WhyNoEntry(file);
+            Report("''", "not deleted: " + cause);
+            Refused(file, "not deleted: " + cause);
             anyLeft = true;
             return;
         }
@@ -99,9 +130,11 @@ public:
         if (error || !host::DosPathWithSubst(hostPath.string(), dos, sizeof dos)) {
             const std::string cause = error ? error.message() : host::DosErrorText();
             const std::string missing = error ? std::string() : host::WhyNoEntry(hostPath.string());
-            Report(file, missing.empty()
-                             ? "cannot be named as a DOS path: " + cause + "; left untouched"
-                             : "not deleted: " + missing);
+            const std::string told =
+                missing.empty() ? "cannot be named as a DOS path: " + cause + "; left untouched"
+                                : "not deleted: " + missing;
+            Report(file, told);
+            Refused(file, told);
             anyLeft = true;
             return;
         }
@@ -119,15 +152,13 @@ public:
         }
         const std::string last = trimmed.substr(trimmed.find_last_of('/') + 1);
         if (trimmed.empty() || last == "." || last == "..") {
-            Report(file, "refusing to remove '/', '.' or '..'");
-            anyLeft = true;
+            Left(file, "refusing to remove '/', '.' or '..'");
             return;
         }
         std::error_code error;
         const fs::path hostPath = Absolute(file, error);
         if (error) {
-            Report(file, error.message());
-            anyLeft = true;
+            Left(file, error.message());
             return;
         }
         // What the walk finds is named by the directory as given and the
@@ -150,7 +181,16 @@ public:
 
     void Left(const std::string& hostPath, const std::string& cause) override {
         TellBehind();
-        Report(AsGiven(hostPath), cause);
+        const std::string shown = AsGiven(hostPath);
+        Report(shown, cause);
+        if (receipt_ != nullptr) {
+            JsonObject fields;
+            fields.Text("name_sha256", Sha256Hex(shown));
+            if (options_.receiptNames) {
+                fields.Text("name", shown);
+            }
+            receipt_->Add("entry", fields, "left", cause);
+        }
         anyLeft = true;
     }
 
@@ -175,24 +215,32 @@ public:
             const std::string& shown = it->second.shown;
             const std::string movedTo = MovedTo(shown, it->second.dosPath, report.dosPath);
             const char* removed = "; removed, its overwrite being on the disk";
+            const std::size_t record = it->second.record;
             using Kind = host::BehindReport::Kind;
             switch (report.kind) {
                 case Kind::Kept:
                     Report(shown, "overwrite failed: " + report.cause + KeptAs(movedTo));
+                    Ended(record, "kept", "overwrite failed: " + report.cause, false);
                     anyLeft = true;
                     break;
                 case Kind::WrittenTo:
                     Report(shown, "written to during the wipe" + KeptAs(movedTo));
+                    Ended(record, "kept", "written to during the wipe", false);
                     anyLeft = true;
                     break;
                 case Kind::NotRemoved:
                     Report(shown, "overwritten, but not deleted: " + report.cause + NowAt(movedTo));
+                    Ended(record, "not_removed", report.cause, true);
                     anyLeft = true;
                     break;
                 case Kind::Verified:
                     if (!options_.quiet) {
-                        Report(shown, "verified: the overwrite is on the blocks that held it");
+                        Report(shown,
+                               it->second.flash
+                                   ? "verified: in place, as the drive shows it"
+                                   : "verified: the overwrite is on the blocks that held it");
                     }
+                    Verdict(record, "verified", std::nullopt);
                     break;
                 case Kind::Unverifiable:
                     if (!options_.quiet) {
@@ -200,20 +248,27 @@ public:
                                "not verified: the file system cannot say where its blocks lie, "
                                "or read them past its cache");
                     }
+                    Verdict(record, "unverifiable", std::nullopt);
                     break;
-                case Kind::Moved:
-                    Report(shown, std::string("verification failed: its blocks moved or are ") +
-                                      "shared (copy-on-write, a reflinked copy), so the old ones "
-                                      "may still hold its contents" +
-                                      removed);
+                case Kind::Moved: {
+                    const std::string why =
+                        std::string("verification failed: its blocks moved or are ") +
+                        "shared (copy-on-write, a reflinked copy), so the old ones "
+                        "may still hold its contents";
+                    Report(shown, why + removed);
+                    Verdict(record, "moved", why);
                     anyLeft = true;
                     break;
-                case Kind::Differs:
-                    Report(shown,
-                           std::string("verification failed: what the disk gives back is not ") +
-                               "what was written" + removed);
+                }
+                case Kind::Differs: {
+                    const std::string why =
+                        std::string("verification failed: what the disk gives back is not ") +
+                        "what was written";
+                    Report(shown, why + removed);
+                    Verdict(record, "differs", why);
                     anyLeft = true;
                     break;
+                }
             }
         }
         // The files no longer waiting are told for good.
@@ -295,10 +350,16 @@ private:
     bool Wipe(const std::string& shown, const std::string& dosPath) {
         if (dosPath.size() >= static_cast<std::size_t>(kPathSize)) {
             Report(shown, "cannot be named as a DOS path; left untouched");
+            Refused(shown, "cannot be named as a DOS path; left untouched");
             return false;
         }
-        if (Overwrites() && !options_.quiet) {
-            NoteReach(shown, dosPath);
+        const bool noting = Overwrites() && !options_.quiet;
+        FileFacts facts{shown, options_.receiptNames, LevelName(), false, {}};
+        if (noting || receipt_ != nullptr) {
+            facts.examined = host::ExamineOverwriteReach(dosPath.c_str(), facts.reach);
+        }
+        if (noting && facts.examined) {
+            NoteReach(shown, facts.reach);
         }
 
         progress_.Start(QuoteName(shown), ProgressLine::Clock::now());
@@ -313,8 +374,23 @@ private:
                                  drives_, &batch_, tag},
                      *this);
         Tell(progress_.Finish());
+        // A file reached a second time in this run is told, and recorded,
+        // once, where it was first reached.
+        const bool again = result.outcome == WipeNotOpened &&
+                           result.error == host::ERROR_SHARING_VIOLATION &&
+                           batch_.Holds(dosPath.c_str());
+        std::size_t record = kNoRecord;
+        if (receipt_ != nullptr && !again) {
+            record = receipt_->Add("file", FileFields(facts), "removed", std::nullopt,
+                                   facts.reach.fileSystem);
+            receipt_->At(record).fields.Bool(
+                "overwritten",
+                Overwrites() && (result.outcome == WipeGone || result.outcome == WipePending));
+        }
         if (result.outcome == WipePending) {
-            waiting_[tag] = Waiting{shown, dosPath};
+            waiting_[tag] =
+                Waiting{shown, dosPath, record,
+                        facts.examined && facts.reach.rotational == host::Rotational::No};
         }
         TellBehind();
         if (Overwrites() && !options_.quiet) {
@@ -327,7 +403,10 @@ private:
         const std::string kept = KeptAs(movedTo);
         if (result.outcome != WipeGone && result.outcome != WipePending &&
             host::Interruption() != 0) {
-            Report(shown, Interrupted(result) + kept);
+            bool whole = false;
+            const std::string told = Interrupted(result, whole);
+            Report(shown, told + kept);
+            Ended(record, "kept", told, whole);
             return false;
         }
         const std::string cause = result.cause[0] != '\0' ? result.cause : "cause unknown";
@@ -339,31 +418,38 @@ private:
             case WipeNotOpened:
                 // Reached a second time in this run (named twice, or named
                 // and walked): told once, where it was first reached.
-                if (sharing && batch_.Holds(dosPath.c_str())) {
+                if (again) {
                     return true;
                 }
                 Report(shown, "not deleted: " + cause);
+                Ended(record, "refused", "not deleted: " + cause, false);
                 return false;
             case WipeNoMemory:
                 Report(shown, "not deleted: out of memory");
+                Ended(record, "refused", "not deleted: out of memory", false);
                 return false;
             case WipeNotOverwritten:
                 // The overwrite went to the disk whole, but another process
                 // opened the file meanwhile and may have seen or changed it.
                 if (result.failedStep == WipeStep::Close && sharing) {
                     Report(shown, "overwritten, but another process opened it meanwhile" + kept);
+                    Ended(record, "kept", "overwritten, but another process opened it meanwhile",
+                          true);
                 } else {
                     Report(shown, "overwrite failed: " + cause + kept);
+                    Ended(record, "kept", "overwrite failed: " + cause, false);
                 }
                 return false;
             default:
                 Report(shown, "overwritten, but not deleted: " + cause + NowAt(movedTo));
+                Ended(record, "not_removed", cause, Overwrites());
                 return false;
         }
     }
 
     // How far a wipe that a signal interrupted got with the file it kept.
-    std::string Interrupted(const WipeResult& result) const {
+    std::string Interrupted(const WipeResult& result, bool& whole) const {
+        whole = false;
         const std::string by =
             std::string("interrupted (") + SignalName(host::Interruption()) + ")";
         if (!Overwrites()) {
@@ -376,6 +462,7 @@ private:
         const long long size =
             host::ExamineOverwriteReach(result.path, reach) ? reach.size : written_;
         if (written_ >= size) {
+            whole = true;
             return by + " once overwritten whole, before it was deleted";
         }
         return by + ": overwritten " + std::to_string(written_) + " of " + std::to_string(size) +
@@ -384,11 +471,7 @@ private:
 
     // Tells, once per file system, when the overwrite may not reach the
     // blocks that held the file.
-    void NoteReach(const std::string& shown, const std::string& dosPath) {
-        host::OverwriteReach reach;
-        if (!host::ExamineOverwriteReach(dosPath.c_str(), reach)) {
-            return;
-        }
+    void NoteReach(const std::string& shown, const host::OverwriteReach& reach) {
         const char* why = nullptr;
         switch (reach.kind) {
             case host::ReachKind::InPlace:
@@ -424,6 +507,46 @@ private:
                  " shares blocks with another file (a reflinked copy or a snapshot), which keeps "
                  "them" +
                  tail);
+        }
+        if (reach.rotational == host::Rotational::No &&
+            toldFlash_.insert(reach.fileSystem).second) {
+            Tell("tirvane-wipe: note: " + QuoteName(shown) +
+                 " lies on a solid-state (non-rotational) drive: the drive writes the overwrite to "
+                 "new flash pages, and the old ones may stay readable (told once per file "
+                 "system)\n");
+        }
+    }
+
+    const char* LevelName() const { return companion::LevelName(settings_.SecurityLevel); }
+
+    static constexpr std::size_t kNoRecord = static_cast<std::size_t>(-1);
+
+    // A file's record ends otherwise than removed: `outcome`, why, and
+    // whether its overwrite was written whole.
+    void Ended(std::size_t record, const char* outcome, const std::string& cause,
+               bool overwritten) {
+        if (receipt_ == nullptr || record == kNoRecord) {
+            return;
+        }
+        Receipt::Record& entry = receipt_->At(record);
+        entry.outcome = outcome;
+        entry.cause = cause;
+        entry.fields.Bool("overwritten", overwritten);
+    }
+    // What verification found of a file whose name is gone.
+    void Verdict(std::size_t record, const char* verdict, const std::optional<std::string>& cause) {
+        if (receipt_ == nullptr || record == kNoRecord) {
+            return;
+        }
+        Receipt::Record& entry = receipt_->At(record);
+        entry.fields.Text("verify", verdict);
+        entry.cause = cause;
+    }
+    // A file named that the wipe never reached.
+    void Refused(const std::string& shown, const std::string& cause) {
+        if (receipt_ != nullptr) {
+            FileFacts facts{shown, options_.receiptNames, LevelName(), false, {}};
+            receipt_->Add("file", FileFields(facts), "refused", cause);
         }
     }
 
@@ -468,12 +591,14 @@ private:
     const Options& options_;
     const Settings& settings_;
     const char* drives_;
+    Receipt* receipt_;  // null without --receipt
     const bool showProgress_;
     ProgressLine progress_{g_progressDelay};
     long long total_ = -1;   // the length of the file being wiped, once asked
     long long written_ = 0;  // how far its overwrite has got
     std::set<unsigned long long> toldKind_;
     std::set<unsigned long long> toldShared_;
+    std::set<unsigned long long> toldFlash_;
     bool toldUnguarded_ = false;
     // The walk under way: the named directory as a host path, and as given.
     std::string walkTop_;
@@ -482,6 +607,8 @@ private:
     struct Waiting {
         std::string shown;
         std::string dosPath;
+        std::size_t record;  // its record in the receipt, or kNoRecord
+        bool flash;          // on a drive that does not turn
     };
     std::map<int, Waiting> waiting_;
     int nextTag_ = 1;
@@ -551,9 +678,21 @@ int Run(const std::vector<std::string>& args) {
             "(-q hides this notice).\n");
     }
 
+    // The receipt must be sure to have a place before anything is wiped.
+    std::optional<Receipt> receipt;
+    if (options.receiptGiven) {
+        receipt.emplace(options.receipt);
+        std::string why;
+        if (!receipt->Check(why)) {
+            Wiper::Tell("tirvane-wipe: --receipt " + QuoteName(options.receipt) + ": " + why +
+                        "; nothing is wiped\n");
+            return 2;
+        }
+    }
+
     // Many files' overwrites go to the disk together, in the wiper's
     // batch; verification needs them there before the names go.
-    Wiper wiper(options, settings, drives);
+    Wiper wiper(options, settings, drives, receipt ? &*receipt : nullptr);
     for (const std::string& file : options.files) {
         if (host::Interruption() != 0) {
             break;
@@ -570,6 +709,8 @@ int Run(const std::vector<std::string>& args) {
     // short: the flush ends, and every file is as told.
     const bool allReached = host::Interruption() == 0;
     wiper.Finish();
+    // The receipt tells what was done, a run cut short by a signal too.
+    const bool receiptWritten = !receipt || WriteReceipt(*receipt, settings.SecurityLevel);
     if (const int signal = host::Interruption()) {
         Wiper::Tell(std::string("tirvane-wipe: interrupted by ") + SignalName(signal) +
                     (allReached ? " during the last flush, which was finished: every file is as "
@@ -577,7 +718,7 @@ int Run(const std::vector<std::string>& args) {
                                 : "; what was not reached is left as it was\n"));
         return 128 + signal;
     }
-    return wiper.anyLeft ? 1 : 0;
+    return wiper.anyLeft || !receiptWritten ? 1 : 0;
 }
 
 namespace testing {

@@ -10,7 +10,7 @@ if [ "${1:-}" = "test" ]; then
              clang-format clang-tidy git
              lintian appstream pcmanfm libfm-modules dbus-daemon strace e2fsprogs
              python3-pyatspi python3-gi at-spi2-core sway wtype grim qt6-wayland shellcheck
-             fuse3 bindfs xfsprogs util-linux)
+             fuse3 bindfs xfsprogs util-linux python3)
 fi
 
 missing=()

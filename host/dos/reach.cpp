@@ -1,15 +1,20 @@
 // Where an overwrite in place may not reach: the type of the file system
-// (statfs) and the blocks that the file shares with others (FIEMAP).
+// (statfs, and the mount table for its name), the blocks that the file
+// shares with others (FIEMAP), and whether the drive under it turns (the
+// block devices' attributes under /sys).
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 
 #include "host/dos/guard.h"
@@ -110,6 +115,210 @@ bool HasSharedExtent(int fd) {
     return shared;
 }
 
+// The whole of a small file (a file under /proc or /sys), relative to
+// dirFd; false when it cannot be read.
+bool ReadSmallFile(int dirFd, const char* path, std::string& text) {
+    text.clear();
+    const int fd = sys::OpenAt(dirFd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    char buffer[4096];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = sys::Read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > (std::size_t{1} << 24)) {
+            ok = false;
+            break;
+        }
+    }
+    sys::Close(fd);
+    return ok;
+}
+
+std::string DeviceNumber(dev_t dev) {
+    return std::to_string(major(dev)) + ":" + std::to_string(minor(dev));
+}
+
+// A field of the mount table, its blanks and backslashes written as octal
+// escapes ("\040").
+std::string Unescaped(const std::string& field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
+            field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
+            field[i + 3] >= '0' && field[i + 3] <= '7') {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                     (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+// The type and the source of the mount of the device `dev`, as the mount
+// table has them ("ext4", "/dev/sda1"). False when no mount has it.
+bool MountOf(dev_t dev, std::string& type, std::string& source) {
+    std::string table;
+    if (!ReadSmallFile(AT_FDCWD, "/proc/self/mountinfo", table)) {
+        return false;
+    }
+    const std::string number = DeviceNumber(dev);
+    std::size_t at = 0;
+    while (at < table.size()) {
+        std::size_t end = table.find('\n', at);
+        if (end == std::string::npos) {
+            end = table.size();
+        }
+        const std::string line = table.substr(at, end - at);
+        at = end + 1;
+        // "ID PARENT MAJ:MIN ROOT POINT OPTIONS [TAGS...] - TYPE SOURCE OPTIONS"
+        std::vector<std::string> fields;
+        for (std::size_t from = 0; from < line.size();) {
+            std::size_t blank = line.find(' ', from);
+            if (blank == std::string::npos) {
+                blank = line.size();
+            }
+            fields.push_back(line.substr(from, blank - from));
+            from = blank + 1;
+        }
+        if (fields.size() < 3 || fields[2] != number) {
+            continue;
+        }
+        for (std::size_t i = 6; i + 2 < fields.size(); ++i) {
+            if (fields[i] == "-") {
+                type = Unescaped(fields[i + 1]);
+                source = Unescaped(fields[i + 2]);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+Rotational DeviceRotational(dev_t dev, int depth);
+
+// Whether the block device whose directory under /sys is open at `fd`
+// turns. A partition is its disk's; a device that says it does not turn
+// does not, nor does one whose devices under it (device-mapper and md
+// members, a loop device's backing file's drive) all do not.
+Rotational BlockRotational(int fd, int depth) {
+    struct stat st;
+    if (sys::FstatAt(fd, "partition", &st, 0) == 0) {
+        const int disk = sys::OpenAt(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (disk < 0) {
+            return Rotational::Unknown;
+        }
+        const Rotational answer = BlockRotational(disk, depth + 1);
+        sys::Close(disk);
+        return answer;
+    }
+    std::string says;
+    Rotational own = Rotational::Unknown;
+    if (ReadSmallFile(fd, "queue/rotational", says) && !says.empty()) {
+        own = says[0] == '0' ? Rotational::No : says[0] == '1' ? Rotational::Yes : own;
+    }
+    if (own == Rotational::No || depth > 8) {
+        return own;
+    }
+    std::vector<Rotational> under;
+    const int slaves = sys::OpenAt(fd, "slaves", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (slaves >= 0) {
+        std::vector<std::string> names;
+        if (sys::ReadNames(slaves, names) == 0) {
+            for (const std::string& name : names) {
+                const int member =
+                    sys::OpenAt(slaves, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (member < 0) {
+                    under.push_back(Rotational::Unknown);
+                    continue;
+                }
+                under.push_back(BlockRotational(member, depth + 1));
+                sys::Close(member);
+            }
+        }
+        sys::Close(slaves);
+    }
+    std::string backing;
+    if (ReadSmallFile(fd, "loop/backing_file", backing)) {
+        while (!backing.empty() && backing.back() == '\n') {
+            backing.pop_back();
+        }
+        struct stat file;
+        if (!backing.empty() && sys::FstatAt(AT_FDCWD, backing.c_str(), &file, 0) == 0) {
+            under.push_back(DeviceRotational(file.st_dev, depth + 1));
+        } else {
+            under.push_back(Rotational::Unknown);
+        }
+    }
+    bool allNot = !under.empty();
+    for (const Rotational r : under) {
+        allNot = allNot && r == Rotational::No;
+    }
+    return allNot ? Rotational::No : own;
+}
+
+// Whether the drive of the device number `dev` turns. A file system on
+// no block device of its own (btrfs, say, whose files have a device number
+// of their own) is taken to its mount's source where that is a block
+// device.
+Rotational DeviceRotational(dev_t dev, int depth) {
+    const std::string path = "/sys/dev/block/" + DeviceNumber(dev);
+    int fd = sys::OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        std::string type;
+        std::string source;
+        struct stat st;
+        if (depth > 8 || !MountOf(dev, type, source) || source.empty() || source[0] != '/' ||
+            sys::FstatAt(AT_FDCWD, source.c_str(), &st, 0) != 0 || !S_ISBLK(st.st_mode) ||
+            st.st_rdev == dev) {
+            return Rotational::Unknown;
+        }
+        return DeviceRotational(st.st_rdev, depth + 1);
+    }
+    const Rotational answer = BlockRotational(fd, depth);
+    sys::Close(fd);
+    return answer;
+}
+
+// What was found of each device this run: the mount table and the block
+// devices are read once per file system, not once per file.
+struct DeviceFacts {
+    std::string type;
+    Rotational rotational = Rotational::Unknown;
+};
+
+std::map<dev_t, DeviceFacts>& KnownDevices() {
+    static std::map<dev_t, DeviceFacts> known;
+    return known;
+}
+
+void ForgetDevices() { KnownDevices().clear(); }
+
+[[maybe_unused]] const bool g_resetAdded = (core::AddReset(&ForgetDevices), true);
+
+const DeviceFacts& FactsOf(dev_t dev) {
+    auto it = KnownDevices().find(dev);
+    if (it == KnownDevices().end()) {
+        DeviceFacts facts;
+        std::string source;
+        MountOf(dev, facts.type, source);
+        facts.rotational = DeviceRotational(dev, 0);
+        it = KnownDevices().emplace(dev, facts).first;
+    }
+    return it->second;
+}
+
 }  // namespace
 
 namespace core {
@@ -179,6 +388,12 @@ bool ExamineOverwriteReach(const char* dosPath, OverwriteReach& out) {
     }
     out.shared = HasSharedExtent(fd);
     sys::Close(fd);
+    const DeviceFacts& facts = FactsOf(st.st_dev);
+    out.fileSystemType = facts.type;
+    if (!PretendedType().empty() || (out.fileSystemType.empty() && type != nullptr)) {
+        out.fileSystemType = type != nullptr ? type->name : PretendedType();
+    }
+    out.rotational = facts.rotational;
     return true;
 }
 

@@ -96,6 +96,29 @@ TEST(CompanionOptions, RefusedCommandLines) {
     }
 }
 
+TEST(CompanionOptions, TheReceiptAndItsNames) {
+    const struct {
+        std::vector<std::string> args;
+        std::string receipt;
+        bool names;
+        std::vector<std::string> files;
+    } cases[] = {
+        {{"--receipt", "r.json", "a"}, "r.json", false, {"a"}},
+        {{"a", "--receipt=-", "--receipt-names"}, "-", true, {"a"}},
+        {{"--receipt-n", "--receipt", "--level", "a"}, "--level", true, {"a"}},
+        {{"--receipt", "x", "--receipt", "y", "a"}, "y", false, {"a"}},  // the last one counts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Options options;
+        EXPECT_EQ(ParseOptions(c.args, options), "");
+        EXPECT_TRUE(options.receiptGiven);
+        EXPECT_EQ(options.receipt, c.receipt);
+        EXPECT_EQ(options.receiptNames, c.names);
+        EXPECT_EQ(options.files, c.files);
+    }
+}
+
 TEST(CompanionOptions, HelpNeedsNoFile) {
     for (const char* flag : {"--help", "-h", "--he", "-qh"}) {
         Options options;
@@ -121,7 +144,7 @@ TEST(CompanionOptions, BundledShortOptions) {
         bool recursive;
     } cases[] = {
         {{"-qr", "d"}, true, true},      {{"-rq", "d"}, true, true},
-        {{"-r", "-q", "d"}, true, true}, {{"--rec", "d"}, false, true},
+        {{"-r", "-q", "d"}, true, true}, {{"--recur", "d"}, false, true},
         {{"-rrr", "d"}, false, true},
     };
     for (const auto& c : cases) {
@@ -146,6 +169,9 @@ TEST(CompanionOptions, ProblemsNameTheOptionQuoted) {
         {{"--lev"}, "option --level needs a value"},
         {{"--level", "top\nsecret", "a"},
          "unknown level '$'top\\nsecret'' (confidential, secret or topsecret)"},
+        {{"--rec", "a"}, "option --rec is ambiguous (--recursive, --receipt, --receipt-names)"},
+        {{"--receipt=", "a"}, "--receipt needs the name of a file"},
+        {{"--receipt-names", "a"}, "--receipt-names needs --receipt FILE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -47,12 +47,25 @@ const char kNotice[] = "files are deleted without being overwritten";
 // the test (root, mkfs.TYPE and a loop device needed).
 class LoopImage {
 public:
-    explicit LoopImage(const std::string& type, const std::string& size = "160M") {
+    // With `inMemory`, the image lies on a tmpfs of its own, which has no
+    // drive: whether the loop device turns is then its own word alone
+    // (SetRotational).
+    explicit LoopImage(const std::string& type, const std::string& size = "160M",
+                       bool inMemory = false) {
         if (getuid() != 0 ||
             system(("command -v mkfs." + type + " >/dev/null 2>&1").c_str()) != 0) {
             return;
         }
-        image_ = dir_ / (type + ".img");
+        std::string imageDir = dir_.path();
+        if (inMemory) {
+            imageDir = dir_ / "ram";
+            MakeDir(imageDir);
+            if (system(("mount -t tmpfs -o size=" + size + " tmpfs " + imageDir).c_str()) != 0) {
+                return;
+            }
+            ram_ = imageDir;
+        }
+        image_ = imageDir + "/" + type + ".img";
         mountPoint_ = dir_ / "mnt";
         MakeDir(mountPoint_);
         const std::string quiet = type == "btrfs" ? " -q " : " -q -F ";
@@ -62,7 +75,19 @@ public:
         ok_ = system(make.c_str()) == 0;
         mounted_ = ok_;
     }
-    ~LoopImage() { Unmount(); }
+    // The loop device's own word on whether it turns.
+    bool SetRotational(bool rotational) const {
+        const std::string set = "echo " + std::string(rotational ? "1" : "0") +
+                                " > /sys/block/$(losetup -j " + image_ +
+                                " -n -O NAME | head -n1 | xargs basename)/queue/rotational";
+        return ok_ && system(set.c_str()) == 0;
+    }
+    ~LoopImage() {
+        Unmount();
+        if (!ram_.empty()) {
+            umount2(ram_.c_str(), MNT_DETACH);
+        }
+    }
     // Unmounts it, so that its image holds all it wrote.
     void Unmount() {
         if (ok_ && mounted_) {
@@ -93,6 +118,7 @@ private:
     TempDir dir_;
     std::string image_;
     std::string mountPoint_;
+    std::string ram_;  // the tmpfs that holds the image, if any
     bool ok_ = false;
     bool mounted_ = false;
 };
@@ -279,7 +305,8 @@ protected:
         char dos[host::kMaxDosPath + 1];
         const bool noted = host::DosPathFromHost(probe, dos, sizeof dos) &&
                            host::ExamineOverwriteReach(dos, reach) &&
-                           (reach.kind != host::ReachKind::InPlace || reach.shared);
+                           (reach.kind != host::ReachKind::InPlace || reach.shared ||
+                            reach.rotational == host::Rotational::No);
         unlink(probe.c_str());
         return noted;
     }
