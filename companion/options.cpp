@@ -12,7 +12,18 @@ namespace companion {
 
 namespace {
 
-enum class Id { Help, Version, Quiet, Recursive, Grow, NoGrow, Level, DoubleSpace, Verify };
+enum class Id {
+    Help,
+    Version,
+    Quiet,
+    Recursive,
+    Grow,
+    NoGrow,
+    Level,
+    DoubleSpace,
+    Verify,
+    FreeSpace,
+};
 
 struct OptionDef {
     Id id;
@@ -26,7 +37,7 @@ const OptionDef kOptions[] = {
     {Id::Quiet, "quiet", 'q', false}, {Id::Recursive, "recursive", 'r', false},
     {Id::Grow, "grow", 0, false},     {Id::NoGrow, "no-grow", 0, false},
     {Id::Level, "level", 0, true},    {Id::DoubleSpace, "doublespace", 0, true},
-    {Id::Verify, "verify", 0, false},
+    {Id::Verify, "verify", 0, false}, {Id::FreeSpace, "free-space", 0, true},
 };
 
 bool SameIgnoringCase(const std::string& a, const char* b) {
@@ -106,6 +117,13 @@ std::string Apply(const OptionDef& def, const std::string& value, Options& optio
             break;
         case Id::Verify:
             options.verify = true;
+            break;
+        case Id::FreeSpace:
+            if (value.empty()) {
+                return "--free-space needs a directory";
+            }
+            options.freeSpace = value;
+            options.freeSpaceGiven = true;
             break;
         case Id::Level:
             if (!ParseLevel(value, options.level)) {
@@ -191,7 +209,11 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& options)
             return problem;
         }
     }
-    if (!options.help && !options.version && options.files.empty()) {
+    if (options.freeSpaceGiven && !options.files.empty()) {
+        return "--free-space takes a directory, and no FILE ('" + QuoteName(options.files[0]) +
+               "')";
+    }
+    if (!options.help && !options.version && options.files.empty() && !options.freeSpaceGiven) {
         return "no file named";
     }
     return std::string();
@@ -202,6 +224,7 @@ std::string VersionText() { return "tirvane-wipe (Tirvane) " TIRVANE_VERSION "\n
 std::string HelpText() {
     return "Usage: tirvane-wipe [options] FILE...\n"
            "       tirvane-wipe -r [options] DIRECTORY...\n"
+           "       tirvane-wipe --free-space DIRECTORY [-q]\n"
            "\n"
            "Wipes each FILE the way Tirvane's File > Delete does after its\n"
            "confirmation, with the settings of the section \"Tirvane For Win 3.1\"\n"
@@ -234,6 +257,11 @@ std::string HelpText() {
            "                       file is removed, and compare the blocks the file\n"
            "                       has with those it had: one line per file says\n"
            "                       whether the overwrite reached them\n"
+           "  --free-space DIRECTORY\n"
+           "                       wipe the free space of the file system that holds\n"
+           "                       DIRECTORY: fill it with Secret's text pattern, as\n"
+           "                       files in a new directory there, bring the fill to\n"
+           "                       the disk and remove it; no FILE is named with it\n"
            "  -q, --quiet          no notices (Confidential does not overwrite; the\n"
            "                       file system may keep the old blocks) and no\n"
            "                       progress line\n"
@@ -262,10 +290,19 @@ std::string HelpText() {
            "network, FUSE and overlay file systems, and blocks shared with another\n"
            "file (reflinked copies).\n"
            "\n"
-           "Exit status: 0 when every file is gone, 1 when anything is left,\n"
-           "2 for bad usage, or settings that cannot be read and no --level (then\n"
-           "nothing is touched), 129, 130 or 143 when SIGHUP, SIGINT (Ctrl-C) or\n"
-           "SIGTERM ended the run (the file under way is kept).\n"
+           "With --free-space, the fill goes as far as the file system lets this\n"
+           "user write (the blocks it keeps for the superuser stay out of reach of\n"
+           "other users: the program says how much). A fill that a killed run left\n"
+           "(a directory tirvane-wipe-free-space-fill.PID) in DIRECTORY or at the\n"
+           "root of its file system is removed first; a signal stops the fill, which\n"
+           "is removed all the same.\n"
+           "\n"
+           "Exit status: 0 when every file is gone (with --free-space: the free\n"
+           "space filled and the fill removed), 1 when anything is left (or the\n"
+           "free space was not all filled, or the fill not removed), 2 for bad\n"
+           "usage, or settings that cannot be read and no --level (then nothing is\n"
+           "touched), 129, 130 or 143 when SIGHUP, SIGINT (Ctrl-C) or SIGTERM ended\n"
+           "the run (the file under way is kept; the free-space fill is removed).\n"
            "\n"
            "Overwriting in place cannot reach copies that the file system, its\n"
            "snapshots, backups or an SSD keep elsewhere; see the README and\n"

@@ -20,6 +20,8 @@ struct Options {
     int grow = -1;    // -1 as in the settings file, else 0 or 1
     bool drivesGiven = false;
     std::string drives;
+    bool freeSpaceGiven = false;
+    std::string freeSpace;  // the directory whose file system's free space is wiped
     std::vector<std::string> files;
 };
 
