@@ -138,11 +138,15 @@ int WipeFreeSpace(const Options& options) {
              removal + "\n");
         return 1;
     }
-    if (out.reservedUnreached > 0 && !options.quiet) {
+    if (!options.quiet && out.reservedUnreached > 0) {
         Tell("tirvane-wipe: note: " + shown + ": the file system keeps " +
              Amount(out.reservedUnreached) +
-             " for the superuser, which the fill could not reach: run it as root to wipe them "
-             "too\n");
+             " for the superuser and for its own use, out of this user's reach: what deleted "
+             "files left there stays (as root the fill reaches most of it)\n");
+    } else if (!options.quiet && out.leftFree > 0) {
+        Tell("tirvane-wipe: note: " + shown + ": " + Amount(out.leftFree) +
+             " stay free that the file system gives to no file (it keeps them for its own "
+             "use): what deleted files left there stays\n");
     }
     const bool journal = ClearJournalAfterFreeSpace(directory, options.quiet);
     if (!options.quiet) {

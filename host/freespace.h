@@ -30,9 +30,15 @@ struct FreeSpaceOutcome {
     bool flushed = false;       // what was written is on the device
     bool removed = false;       // the fill's files and its directory are gone
     std::string removalCause;   // why they are not, when they are not
-    // Bytes that the file system keeps for the superuser and that the fill
-    // could not reach (the user is not privileged); 0 when none.
+    // Bytes that the file system keeps for the superuser (and for its own
+    // use) and that the fill could not reach, the user not being the
+    // superuser; 0 when none.
     long long reservedUnreached = 0;
+    // Bytes still free when the file system took no more: what it keeps
+    // for its own use (ext4 keeps a few per cent for its own records, out
+    // of reach of every file), with what it keeps for the superuser when
+    // the user is not.
+    long long leftFree = 0;
 };
 
 // A fill's directory left by an earlier run (killed before its end).

@@ -373,6 +373,7 @@ FreeSpaceOutcome FillFreeSpace(const std::string& directory, const std::string& 
         // for the superuser, those stay as they were.
         struct statvfs end {};
         if (out.end == FillEnd::Full && sys::Fstatvfs(fill.dirFd, &end) == 0) {
+            out.leftFree = static_cast<long long>(end.f_bfree * end.f_frsize);
             const unsigned long long reserved = start.f_bfree - start.f_bavail;
             if (reserved > 0 && end.f_bfree >= reserved) {
                 out.reservedUnreached = static_cast<long long>(reserved * end.f_frsize);
