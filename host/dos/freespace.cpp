@@ -33,6 +33,8 @@ namespace {
 constexpr std::size_t kWriteBytes = std::size_t{4} << 20;
 constexpr std::size_t kSmallestWrite = 4096;
 constexpr long long kFileBytes = 1LL << 30;
+// The fill is sent to the device in stretches of this much.
+constexpr long long kStretch = 32LL << 20;
 constexpr const char* kFilePrefix = "fill-";
 
 std::string SystemCause() { return core::LastSystemFault().Text(); }
@@ -175,6 +177,28 @@ struct Fill {
         return ok;
     }
 
+    // The fill goes to the device as it is written: each stretch written
+    // starts on its way at once, and the one before it, once there, leaves
+    // the cache, so that the fill neither floods the cache of the system
+    // nor waits for all of it at its flush. (The flush still brings what
+    // the file system keeps of it, and the device's own cache, at the end.)
+    long long started = 0;  // the file's bytes sent on their way so far
+    void Stream() {
+        if (fileBytes - started < kStretch) {
+            return;
+        }
+        constexpr unsigned kWrite = 2;       // SYNC_FILE_RANGE_WRITE
+        constexpr unsigned kWaitBefore = 1;  // SYNC_FILE_RANGE_WAIT_BEFORE
+        constexpr unsigned kWaitAfter = 4;   // SYNC_FILE_RANGE_WAIT_AFTER
+        sys::SyncFileRange(fileFd, started, fileBytes - started, kWrite);
+        if (started >= kStretch) {
+            const off_t previous = started - kStretch;
+            sys::SyncFileRange(fileFd, previous, kStretch, kWaitBefore | kWrite | kWaitAfter);
+            sys::Fadvise(fileFd, previous, kStretch, 4);  // POSIX_FADV_DONTNEED
+        }
+        started = fileBytes;
+    }
+
     bool OpenFile(std::string& cause) {
         const std::string name = FileName(files + 1);
         fileFd = sys::OpenAt(dirFd, name.c_str(),
@@ -185,6 +209,7 @@ struct Fill {
         }
         ++files;
         fileBytes = 0;
+        started = 0;
         return true;
     }
 };
@@ -218,6 +243,7 @@ void Write(Fill& fill, const std::string& pattern, FreeSpaceOutcome& out, FillRe
         if (n > 0) {
             fill.fileBytes += n;
             out.written += n;
+            fill.Stream();
             reporter.Wrote(out.written);
             continue;
         }
