@@ -238,6 +238,32 @@ TEST_F(CompanionFreeSpaceTest, ASignalStopsTheFillWhichIsRemoved) {
         EXPECT_NEAR(static_cast<double>(Free(ext4 / "")), static_cast<double>(before),
                     static_cast<double>(kMiB));
     }
+
+    // A second signal ends the run at once: its last words name the fill
+    // it leaves, which the next run removes.
+    const Result twice = WipeHere({"--free-space", ext4 / ""}, [] {
+        host::testing::SetFsCallHook([](int, const char* call) {
+            static int writes = 0;
+            if (std::strcmp(call, "write") == 0 && ++writes == 3) {
+                raise(SIGINT);
+                raise(SIGINT);
+            }
+            return FsCallFault{};
+        });
+    });
+    EXPECT_EQ(twice.signal, SIGINT);
+    const std::set<std::string> left = Fills(ext4 / "");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(twice.err, "tirvane-wipe: " + (ext4 / "") +
+                             ": ended during the fill of the free space; remove " +
+                             (ext4 / *left.begin()) +
+                             ", or run --free-space there again, which removes it\n");
+    const Result again = Wipe({"--free-space", ext4 / ""});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(Has(again.err, *left.begin() + ": the fill of an earlier run that did not end, "
+                                               "removed\n"))
+        << again.err;
+    EXPECT_TRUE(Fills(ext4 / "").empty());
 }
 
 // A write, the flush or the removal that fails: told, with the fill removed
