@@ -1,5 +1,6 @@
 #include "companion/progress.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace companion {
@@ -40,7 +41,7 @@ std::string ProgressLine::Bytes(double bytes) {
 }
 
 std::string ProgressLine::Duration(double seconds) {
-    const long long whole = seconds > 0 ? static_cast<long long>(seconds + 0.5) : 0;
+    const long long whole = seconds > 0 ? std::llround(seconds) : 0;
     char text[32];
     if (whole >= 3600) {
         std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,

@@ -388,7 +388,8 @@ FreeSpaceOutcome FillFreeSpace(const std::string& directory, const std::string& 
     }
     struct statvfs start {};
     if (sys::Fstatvfs(fill.dirFd, &start) == 0) {
-        out.freeAtStart = static_cast<long long>(start.f_bavail * start.f_frsize);
+        out.freeAtStart =
+            static_cast<long long>(start.f_bavail) * static_cast<long long>(start.f_frsize);
     }
     reporter.Started(out.fillDirectory, out.freeAtStart);
     fill.eachFlushed = !core::SyncfsReachesTheDevice(fill.dirFd);
@@ -399,10 +400,12 @@ FreeSpaceOutcome FillFreeSpace(const std::string& directory, const std::string& 
         // for the superuser, those stay as they were.
         struct statvfs end {};
         if (out.end == FillEnd::Full && sys::Fstatvfs(fill.dirFd, &end) == 0) {
-            out.leftFree = static_cast<long long>(end.f_bfree * end.f_frsize);
+            out.leftFree =
+                static_cast<long long>(end.f_bfree) * static_cast<long long>(end.f_frsize);
             const unsigned long long reserved = start.f_bfree - start.f_bavail;
             if (reserved > 0 && end.f_bfree >= reserved) {
-                out.reservedUnreached = static_cast<long long>(reserved * end.f_frsize);
+                out.reservedUnreached =
+                    static_cast<long long>(reserved) * static_cast<long long>(end.f_frsize);
             }
         }
         reporter.Flushing();

@@ -37,12 +37,12 @@ protected:
     static long long Free(const std::string& path) {
         struct statvfs vfs {};
         EXPECT_EQ(statvfs(path.c_str(), &vfs), 0) << path;
-        return static_cast<long long>(vfs.f_bfree * vfs.f_frsize);
+        return static_cast<long long>(vfs.f_bfree) * static_cast<long long>(vfs.f_frsize);
     }
     static long long Available(const std::string& path) {
         struct statvfs vfs {};
         EXPECT_EQ(statvfs(path.c_str(), &vfs), 0) << path;
-        return static_cast<long long>(vfs.f_bavail * vfs.f_frsize);
+        return static_cast<long long>(vfs.f_bavail) * static_cast<long long>(vfs.f_frsize);
     }
     // The fills' directories in `dir`.
     static std::set<std::string> Fills(const std::string& dir) {
