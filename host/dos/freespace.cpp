@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include "host/dos/behind.h"
@@ -131,6 +132,17 @@ void RemoveLeftover(int dirFd, const std::string& dirPath, const std::string& na
     }
     sys::Close(fd);
     reporter.Leftover(leftover);
+}
+
+// Whether the directory open at fd lies on a file system kept in memory,
+// which a fill would only take from the system's memory.
+bool InMemory(int fd) {
+    struct statfs fs {};
+    if (sys::Fstatfs(fd, &fs) != 0) {
+        return false;
+    }
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return type == 0x01021994UL || type == 0x858458F6UL;  // tmpfs, ramfs
 }
 
 // The fills that killed runs left in the directory open at dirFd.
@@ -345,6 +357,8 @@ FreeSpaceOutcome FillFreeSpace(const std::string& directory, const std::string& 
         out.cause = SystemCause();
     } else if ((vfs.f_flag & ST_RDONLY) != 0) {
         out.cause = "on a read-only file system";
+    } else if (InMemory(dirFd)) {
+        out.cause = "on a file system in memory (tmpfs, ramfs), whose free space is no disk's";
     } else if (sys::FaccessAt(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
         out.cause = "cannot be written in: " + SystemCause();
     }

@@ -414,6 +414,17 @@ TEST_F(CompanionFreeSpaceTest, RefusesWhatIsNoDirectoryAndFilesBesideIt) {
         {{"--free-space="}, 2, "tirvane-wipe: --free-space needs a directory\n"},
     };
     const std::string usage = "Try 'tirvane-wipe --help' for more information.\n";
+    // A file system in memory has no disk to wipe: a fill would only take
+    // the system's memory.
+    testsupport::SmallFileSystem memory(4 << 20);
+    if (memory.mounted()) {
+        const Result run = Wipe({"--free-space", memory.path()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "tirvane-wipe: " + memory.path() +
+                               ": free space not wiped: on a file system in memory (tmpfs, "
+                               "ramfs), whose free space is no disk's\n");
+        EXPECT_EQ(Entries(memory.path()), std::vector<std::string>{});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
         const Result run = Wipe(c.args);
