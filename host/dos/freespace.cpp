@@ -216,7 +216,9 @@ struct Fill {
         fileFd = sys::OpenAt(dirFd, name.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fileFd < 0) {
+            const int error = errno;
             cause = SystemCause();
+            errno = error;
             return false;
         }
         ++files;
@@ -243,8 +245,21 @@ void Write(Fill& fill, const std::string& pattern, FreeSpaceOutcome& out, FillRe
             return;
         }
         if (fill.fileFd < 0 || fill.fileBytes >= kFileBytes) {
-            if (!fill.CloseFile(out.cause) || !fill.OpenFile(out.cause)) {
+            if (!fill.CloseFile(out.cause)) {
                 out.end = FillEnd::Failed;
+                return;
+            }
+            if (!fill.OpenFile(out.cause)) {
+                // No room for the next file after one that the file system
+                // took: as full as it gets. (The first file refused is a
+                // failure: the inodes may all be taken, with blocks free.)
+                const bool full = (errno == ENOSPC || errno == EDQUOT) && fill.files > 0;
+                out.end = !full             ? FillEnd::Failed
+                          : errno == EDQUOT ? FillEnd::Quota
+                                            : FillEnd::Full;
+                if (full) {
+                    out.cause.clear();
+                }
                 return;
             }
         }

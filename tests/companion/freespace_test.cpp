@@ -290,6 +290,11 @@ TEST_F(CompanionFreeSpaceTest, AFailingCallIsToldAndTheFillRemovedWhereItCanBe) 
          false},
         {"unlinkat", EPERM, 1, "the fill could not be removed (Operation not permitted): remove ",
          true},
+        // The fill's first file cannot be made (inodes all taken, say).
+        {"fill-openat", ENOSPC, 1,
+         "free space not wiped: No space left on device, after 0 B (0 bytes) of the fill; the "
+         "fill was removed",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.calls) + " " + std::strerror(c.error));
@@ -302,8 +307,15 @@ TEST_F(CompanionFreeSpaceTest, AFailingCallIsToldAndTheFillRemovedWhereItCanBe) 
         const Result run = WipeHere({"--free-space", ext4 / ""}, [calls, error] {
             host::testing::SetFsCallHook([calls, error](int, const char* call) {
                 static int writes = 0;
+                static int opensAfterMkdir = -1;
                 const bool write = std::strcmp(call, "write") == 0;
-                if (calls.count(call) == 0 || (write && ++writes < 3)) {
+                if (std::strcmp(call, "mkdirat") == 0) {
+                    opensAfterMkdir = 0;
+                }
+                // The open of the fill's directory comes first, then its files.
+                const bool fillFile = std::strcmp(call, "openat") == 0 && opensAfterMkdir >= 0 &&
+                                      ++opensAfterMkdir > 1;
+                if (calls.count(fillFile ? "fill-openat" : call) == 0 || (write && ++writes < 3)) {
                     return FsCallFault{};
                 }
                 return FsCallFault{error, false};
