@@ -25,7 +25,8 @@ struct FreeSpaceOutcome {
     FillEnd end = FillEnd::Refused;
     std::string cause;          // for Failed and Refused
     std::string fillDirectory;  // the fill's directory; "" when none was made
-    long long freeAtStart = 0;  // bytes free to this user when the fill began
+    long long freeAtStart = 0;  // bytes free to this user when the fill began (to
+                                // the superuser: with those kept for it)
     long long written = 0;      // bytes of the fill written
     bool flushed = false;       // what was written is on the device
     bool removed = false;       // the fill's files and its directory are gone

@@ -417,8 +417,9 @@ FreeSpaceOutcome FillFreeSpace(const std::string& directory, const std::string& 
     }
     struct statvfs start {};
     if (sys::Fstatvfs(fill.dirFd, &start) == 0) {
-        out.freeAtStart =
-            static_cast<long long>(start.f_bavail) * static_cast<long long>(start.f_frsize);
+        // The superuser may have the blocks kept for it too.
+        const auto blocks = geteuid() == 0 ? start.f_bfree : start.f_bavail;
+        out.freeAtStart = static_cast<long long>(blocks) * static_cast<long long>(start.f_frsize);
     }
     reporter.Started(out.fillDirectory, out.freeAtStart);
     fill.eachFlushed = !core::SyncfsReachesTheDevice(fill.dirFd);
