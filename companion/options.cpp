@@ -23,7 +23,8 @@ enum class Id {
     DoubleSpace,
     Verify,
     Receipt,
-    ReceiptNames
+    ReceiptNames,
+    FreeSpace,
 };
 
 struct OptionDef {
@@ -45,6 +46,7 @@ const OptionDef kOptions[] = {
     {Id::Verify, "verify", 0, false},
     {Id::Receipt, "receipt", 0, true},
     {Id::ReceiptNames, "receipt-names", 0, false},
+    {Id::FreeSpace, "free-space", 0, true},
 };
 
 bool SameIgnoringCase(const std::string& a, const char* b) {
@@ -135,6 +137,13 @@ std::string Apply(const OptionDef& def, const std::string& value, Options& optio
         case Id::ReceiptNames:
             options.receiptNames = true;
             break;
+        case Id::FreeSpace:
+            if (value.empty()) {
+                return "--free-space needs a directory";
+            }
+            options.freeSpace = value;
+            options.freeSpaceGiven = true;
+            break;
         case Id::Level:
             if (!ParseLevel(value, options.level)) {
                 return "unknown level '" + QuoteName(value) +
@@ -219,7 +228,11 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& options)
             return problem;
         }
     }
-    if (!options.help && !options.version && options.files.empty()) {
+    if (options.freeSpaceGiven && !options.files.empty()) {
+        return "--free-space takes a directory, and no FILE ('" + QuoteName(options.files[0]) +
+               "')";
+    }
+    if (!options.help && !options.version && options.files.empty() && !options.freeSpaceGiven) {
         return "no file named";
     }
     if (options.receiptNames && !options.receiptGiven) {
@@ -235,6 +248,7 @@ std::string VersionText() { return "tirvane-wipe (Tirvane) " TIRVANE_VERSION "\n
 std::string HelpText() {
     return "Usage: tirvane-wipe [options] FILE...\n"
            "       tirvane-wipe -r [options] DIRECTORY...\n"
+           "       tirvane-wipe --free-space DIRECTORY [-q]\n"
            "\n"
            "Wipes each FILE the way Tirvane's File > Delete does after its\n"
            "confirmation, with the settings of the section \"Tirvane For Win 3.1\"\n"
@@ -272,6 +286,11 @@ std::string HelpText() {
            "                       level, size, outcome, ...), then a summary; FILE\n"
            "                       is replaced as a whole at the end of the run\n"
            "  --receipt-names      put each file's name in the receipt too\n"
+           "  --free-space DIRECTORY\n"
+           "                       wipe the free space of the file system that holds\n"
+           "                       DIRECTORY: fill it with Secret's text pattern, as\n"
+           "                       files in a new directory there, bring the fill to\n"
+           "                       the disk and remove it; no FILE is named with it\n"
            "  -q, --quiet          no notices (Confidential does not overwrite; the\n"
            "                       file system or the drive may keep the old blocks)\n"
            "                       and no progress line\n"
@@ -300,11 +319,20 @@ std::string HelpText() {
            "network, FUSE and overlay file systems, blocks shared with another\n"
            "file (reflinked copies), and solid-state (non-rotational) drives.\n"
            "\n"
-           "Exit status: 0 when every file is gone, 1 when anything is left (or\n"
-           "the receipt could not be written), 2 for bad usage, settings that\n"
-           "cannot be read and no --level, or a receipt that has no place (then\n"
-           "nothing is touched), 129, 130 or 143 when SIGHUP, SIGINT (Ctrl-C) or\n"
-           "SIGTERM ended the run (the file under way is kept).\n"
+           "With --free-space, the fill goes as far as the file system lets this\n"
+           "user write (the blocks it keeps for the superuser stay out of reach of\n"
+           "other users: the program says how much). A fill that a killed run left\n"
+           "(a directory tirvane-wipe-free-space-fill.PID) in DIRECTORY or at the\n"
+           "root of its file system is removed first; a signal stops the fill, which\n"
+           "is removed all the same.\n"
+           "\n"
+           "Exit status: 0 when every file is gone (with --free-space: the free\n"
+           "space filled and the fill removed), 1 when anything is left (or the\n"
+           "free space was not all filled, or the fill not removed, or the receipt\n"
+           "could not be written), 2 for bad usage, settings that cannot be read\n"
+           "and no --level, or a receipt that has no place (then nothing is\n"
+           "touched), 129, 130 or 143 when SIGHUP, SIGINT (Ctrl-C) or SIGTERM ended\n"
+           "the run (the file under way is kept; the free-space fill is removed).\n"
            "\n"
            "Overwriting in place cannot reach copies that the file system, its\n"
            "snapshots, backups or an SSD keep elsewhere; see the README and\n"

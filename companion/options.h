@@ -23,6 +23,8 @@ struct Options {
     bool receiptGiven = false;
     std::string receipt;        // --receipt FILE
     bool receiptNames = false;  // --receipt-names
+    bool freeSpaceGiven = false;
+    std::string freeSpace;  // the directory whose file system's free space is wiped
     std::vector<std::string> files;
 };
 

@@ -1,5 +1,6 @@
 #include "companion/progress.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace companion {
@@ -39,8 +40,20 @@ std::string ProgressLine::Bytes(double bytes) {
     return text;
 }
 
-std::string ProgressLine::Show(Clock::time_point now, long long done, long long total,
-                               int columns) {
+std::string ProgressLine::Duration(double seconds) {
+    const long long whole = seconds > 0 ? std::llround(seconds) : 0;
+    char text[32];
+    if (whole >= 3600) {
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
+                      whole % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    }
+    return text;
+}
+
+std::string ProgressLine::Show(Clock::time_point now, long long done, long long total, int columns,
+                               bool timeLeft) {
     const double seconds = std::chrono::duration<double>(now - start_).count();
     std::string figures =
         Bytes(static_cast<double>(done)) + " of " + Bytes(static_cast<double>(total));
@@ -48,7 +61,11 @@ std::string ProgressLine::Show(Clock::time_point now, long long done, long long 
         figures += " (" + std::to_string(done * 100 / total) + "%)";
     }
     if (seconds > 0) {
-        figures += ", " + Bytes(static_cast<double>(done) / seconds) + "/s";
+        const double rate = static_cast<double>(done) / seconds;
+        figures += ", " + Bytes(rate) + "/s";
+        if (timeLeft && rate > 0 && total > done) {
+            figures += ", " + Duration(static_cast<double>(total - done) / rate) + " left";
+        }
     }
     std::string name = name_;
     if (columns > 0) {

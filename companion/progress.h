@@ -21,13 +21,17 @@ public:
     // at least a tenth of a second old. Cheap; ask it before Show.
     bool Due(Clock::time_point now) const;
     // The text that draws the line at `now` over the previous one: the name,
-    // bytes done, the total and the rate, cut to fit `columns` (0: unknown).
-    std::string Show(Clock::time_point now, long long done, long long total, int columns);
+    // bytes done, the total and the rate, cut to fit `columns` (0: unknown);
+    // with `timeLeft`, also the time left at that rate.
+    std::string Show(Clock::time_point now, long long done, long long total, int columns,
+                     bool timeLeft = false);
     // The text that clears a line shown for this file ("" when none was).
     std::string Finish();
 
     // Byte counts as people read them ("512 B", "3.4 MiB").
     static std::string Bytes(double bytes);
+    // A time as people read it ("0:07", "12:34", "1:02:03").
+    static std::string Duration(double seconds);
 
 private:
     std::chrono::milliseconds delay_;

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "companion/freespace.h"
 #include "companion/options.h"
 #include "companion/progress.h"
 #include "companion/quote.h"
@@ -60,20 +61,6 @@ fs::path Absolute(const std::string& file, std::error_code& error) {
         return fs::path();
     }
     return g_workingDirectory / file;
-}
-
-// The name of a signal that interrupts the run.
-const char* SignalName(int signal) {
-    switch (signal) {
-        case 1:
-            return "SIGHUP";
-        case 2:
-            return "SIGINT";
-        case 15:
-            return "SIGTERM";
-        default:
-            return "a signal";
-    }
 }
 
 // A security level as the receipt names it.
@@ -619,6 +606,19 @@ private:
 
 }  // namespace
 
+const char* SignalName(int signal) {
+    switch (signal) {
+        case 1:
+            return "SIGHUP";
+        case 2:
+            return "SIGINT";
+        case 15:
+            return "SIGTERM";
+        default:
+            return "a signal";
+    }
+}
+
 int Run(const std::vector<std::string>& args) {
     Options options;
     const std::string problem = ParseOptions(args, options);
@@ -641,6 +641,9 @@ int Run(const std::vector<std::string>& args) {
     host::CatchInterruptions();
     host::KeepTimeZone();
     g_workingDirectory = fs::current_path(g_workingDirectoryError);
+    if (options.freeSpaceGiven) {
+        return WipeFreeSpace(options);
+    }
 
     // The settings of the 3.1 edition, as the program reads them; the
     // options change them for this run only. Settings that are there but

@@ -11,6 +11,9 @@ namespace companion {
 // returns its exit status. Writes to standard output and standard error.
 int Run(const std::vector<std::string>& args);
 
+// The name of a signal that interrupts the run ("SIGINT").
+const char* SignalName(int signal);
+
 namespace testing {
 // How long a file must take before its progress line shows (one second
 // unless a test says otherwise).

@@ -93,6 +93,12 @@ public:
 // it ended. Every wipe of the program and of its companion runs here.
 WipeResult WipeFile(const WipeRequest& request, WipeReporter& reporter);
 
+// Fills `blocks` blocks of 512 bytes at `buffer` with the overwrite of
+// Secret and TopSecret as the wipe writes it over a file: each block one
+// slot of the text pattern, chosen as the wipe chooses it, repeated end to
+// end. The companion fills free space with it.
+void FillWithOverwrite(char* buffer, host::DWORD blocks);
+
 // Copies SelectedPath into WipeTarget and wipes that file.
 void DeleteSelectedFile(short SecurityLevel, host::WORD By512ByteSize,
                         const char* DoubleSpaceDrives);

@@ -167,6 +167,13 @@ static void FillBlock(char* block, int slot) {
     }
 }
 
+void FillWithOverwrite(char* buffer, DWORD blocks) {
+    for (DWORD i = 0; i < blocks; ++i) {
+        ReseedFromClock();
+        FillBlock(buffer + i * kBlockSize, DrawRandom() % 3);
+    }
+}
+
 // Writes the pattern over the file from its start to its end, block by
 // block, keeping its length. False when part of the file could not be
 // overwritten.

@@ -29,4 +29,8 @@ bool HasWaitingData(const Batch::State& batch, dev_t dev, ino_t ino);
 Fault DeferRemoval(Batch::State& batch, int dirFd, dev_t dirDev, ino_t dirIno, const char* name,
                    const struct ::stat& st, const std::string& dosPath, int tag, UINT flags);
 
+// Whether one syncfs brings every dirty page of the file system that holds
+// fd to the device (where it does not, each file needs its own fdatasync).
+bool SyncfsReachesTheDevice(int fd);
+
 }  // namespace host::core

@@ -280,6 +280,14 @@ int Syncfs(int fd) {
     return Uninterrupted([&] { return Before("syncfs") ? Noted("syncfs", syncfs(fd)) : -1; });
 }
 
+int SyncFileRange(int fd, off_t offset, off_t length, unsigned int flags) {
+    return Uninterrupted([&] {
+        return Before("sync_file_range")
+                   ? Noted("sync_file_range", sync_file_range(fd, offset, length, flags))
+                   : -1;
+    });
+}
+
 int Fadvise(int fd, off_t offset, off_t length, int advice) {
     if (!Before("fadvise64")) {
         return errno;

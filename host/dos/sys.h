@@ -60,6 +60,9 @@ ssize_t Pwrite(int fd, const void* buffer, std::size_t count, off_t offset);
 int Fdatasync(int fd);
 // syncfs: the data of the whole file system that holds fd.
 int Syncfs(int fd);
+// sync_file_range: starts (or waits for) the writing of a stretch of the
+// file's data to the device, without its metadata or the device's cache.
+int SyncFileRange(int fd, off_t offset, off_t length, unsigned int flags);
 // posix_fadvise; 0 or an error number, as it returns.
 int Fadvise(int fd, off_t offset, off_t length, int advice);
 int Fsync(int fd);

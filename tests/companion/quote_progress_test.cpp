@@ -84,4 +84,30 @@ TEST(CompanionProgress, LineFitsTheTerminal) {
     }
 }
 
+// With the time left: what remains at the rate so far, in minutes and
+// seconds, and hours once there are any; none when nothing is left.
+TEST(CompanionProgress, TellsTheTimeLeftAtTheRateSoFar) {
+    ProgressLine line(milliseconds(0));
+    const auto t0 = ProgressLine::Clock::time_point{} + std::chrono::hours(1);
+    const struct {
+        long long done;
+        long long total;
+        const char* shown;
+    } cases[] = {
+        {10 << 20, 40 << 20, "10.0 MiB of 40.0 MiB (25%), 5.0 MiB/s, 0:06 left"},
+        {1 << 20, 1553LL << 20, "1.0 MiB of 1.5 GiB (0%), 512.0 KiB/s, 51:44 left"},
+        {1 << 20, 7373LL << 20, "1.0 MiB of 7.2 GiB (0%), 512.0 KiB/s, 4:05:44 left"},
+        {40 << 20, 40 << 20, "40.0 MiB of 40.0 MiB (100%), 20.0 MiB/s"},
+    };
+    for (const auto& c : cases) {
+        line.Start("free space", t0);
+        EXPECT_EQ(line.Show(t0 + milliseconds(2000), c.done, c.total, 0, true),
+                  std::string("\r\033[Kfree space: ") + c.shown);
+        line.Finish();
+    }
+    EXPECT_EQ(ProgressLine::Duration(0.4), "0:00");
+    EXPECT_EQ(ProgressLine::Duration(59.6), "1:00");
+    EXPECT_EQ(ProgressLine::Duration(3600), "1:00:00");
+}
+
 }  // namespace

@@ -6,10 +6,15 @@
 #  - tirvane-wipe-folders asks first and wipes only after "yes" exactly,
 #    passes on real folders only, shows control characters in names as "?",
 #    and opens a terminal when it has none;
+#  - tirvane-wipe-folders --free-space asks the same way before it hands
+#    the folder to tirvane-wipe --free-space;
 #  - wipe-with-tirvane (the Nautilus script) hands files to tirvane
-#    --confirm and folders to tirvane-wipe-folders.
+#    --confirm and folders to tirvane-wipe-folders; wipe-free-space-here
+#    hands the folder selected, or the one shown, to tirvane-wipe-folders
+#    --free-space.
 #
 # usage: check_commands.sh TIRVANE TIRVANE_3X TIRVANE_WIPE WIPE_FOLDERS WIPE_WITH_TIRVANE VERSION
+#        WIPE_FREE_SPACE_HERE
 set -euo pipefail
 
 tirvane=$(realpath "$1")
@@ -18,6 +23,7 @@ wipe=$(realpath "$3")
 folders=$(realpath "$4")
 script_for_nautilus=$(realpath "$5")
 version=$6
+free_space_here=$(realpath "$7")
 
 work=$(mktemp -d /tmp/tirvane-commands-XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -142,6 +148,53 @@ code=0
 [ "$code" -eq 2 ] || fail "no folder named: status $code"
 echo "commands: tirvane-wipe-folders opens a terminal to ask in; usage"
 
+# --free-space: only yes hands the folder on, to a stand-in for tirvane-wipe
+# here (a real fill would fill the file system of the test's directory).
+mkdir -p "$work/standin" "$work/space"
+cat >"$work/standin/tirvane-wipe" <<STANDIN
+#!/bin/sh
+printf '%s|' "\$@" >"$work/tirvane-wipe.args"
+STANDIN
+chmod +x "$work/standin/tirvane-wipe"
+saved_path=$PATH
+PATH="$work/standin:$PATH"
+for answer in no y "" yess; do
+    rm -f "$work/tirvane-wipe.args"
+    on_terminal "$answer" --free-space "$work/space"
+    [ "$code" -eq 1 ] || fail "--free-space, answer '$answer': status $code"
+    [ ! -e "$work/tirvane-wipe.args" ] || fail "--free-space, answer '$answer': tirvane-wipe ran"
+    grep -q 'Nothing was touched' "$work/screen" || fail "--free-space, answer '$answer': $(cat "$work/screen")"
+done
+grep -q "$work/space  (.* free)" "$work/screen" ||
+    fail "--free-space: the question does not name the folder and its free space: $(cat "$work/screen")"
+on_terminal yes --free-space -- "$work/space"
+[ "$code" -eq 0 ] || fail "--free-space, yes: status $code: $(cat "$work/screen")"
+[ "$(cat "$work/tirvane-wipe.args")" = "--free-space|$work/space|" ] ||
+    fail "--free-space, yes: tirvane-wipe was given: $(cat "$work/tirvane-wipe.args")"
+grep -q 'Done: the free space is wiped' "$work/screen" || fail "--free-space, yes: $(cat "$work/screen")"
+rm -f "$work/tirvane-wipe.args"
+on_terminal yes --free-space "$work/plain.txt"
+[ "$code" -eq 1 ] || fail "--free-space on a file: status $code"
+grep -q 'plain.txt  (not a folder)' "$work/screen" || fail "--free-space on a file: $(cat "$work/screen")"
+[ ! -e "$work/tirvane-wipe.args" ] || fail "--free-space on a file: tirvane-wipe ran"
+for args in "--free-space" "--free-space $work/space $work/tree" "--free-space -- $work/space $work/tree"; do
+    code=0
+    # shellcheck disable=SC2086
+    "$folders" $args </dev/null >/dev/null 2>&1 || code=$?
+    [ "$code" -eq 2 ] || fail "$args: status $code, not 2"
+done
+cat >"$work/bin/x-terminal-emulator" <<TERMINAL
+#!/bin/sh
+printf '%s|' "\$@" >"$work/terminal.args"
+TERMINAL
+chmod +x "$work/bin/x-terminal-emulator"
+"$folders" --free-space "$work/space" </dev/null >/dev/null 2>&1 || fail "--free-space did not start its terminal"
+[ "$(cat "$work/terminal.args")" = "-e|$folders|--free-space|--|$work/space|" ] ||
+    fail "--free-space: the terminal was started with: $(cat "$work/terminal.args")"
+rm "$work/bin/x-terminal-emulator"
+PATH=$saved_path
+echo "commands: tirvane-wipe-folders --free-space asks first, then hands the folder on"
+
 # ---- wipe-with-tirvane --------------------------------------------------------------
 
 mkdir -p "$work/fake" "$work/sel/dir one"
@@ -163,4 +216,13 @@ rm -f "$work"/*.args
 (cd "$work/sel" && PATH="$work/fake:$PATH" "$script_for_nautilus" b.txt)
 [ ! -e "$work/tirvane-wipe-folders.args" ] || fail "files alone started the folder command"
 echo "commands: the Nautilus script sends files to tirvane --confirm, folders to the folder command"
+
+rm -f "$work"/*.args
+(cd "$work/sel" && PATH="$work/fake:$PATH" "$free_space_here" "a file.txt" "dir one" b.txt)
+[ "$(cat "$work/tirvane-wipe-folders.args")" = "--free-space|--|$work/sel/dir one|" ] ||
+    fail "the selected folder went on as: $(cat "$work/tirvane-wipe-folders.args")"
+(cd "$work/sel" && PATH="$work/fake:$PATH" "$free_space_here")
+[ "$(cat "$work/tirvane-wipe-folders.args")" = "--free-space|--|$work/sel|" ] ||
+    fail "with nothing selected, the folder shown went on as: $(cat "$work/tirvane-wipe-folders.args")"
+echo "commands: the Nautilus free-space script sends the folder selected, or shown, on"
 echo "commands: passed"
