@@ -5,7 +5,9 @@
 
 #include "companion/progress.h"
 #include "companion/quote.h"
+#include "companion/receipt.h"
 #include "companion/run.h"
+#include "companion/sha256.h"
 #include "filework/filework.h"
 #include "host/console.h"
 #include "host/freespace.h"
@@ -96,9 +98,31 @@ private:
     ProgressLine progress_{std::chrono::milliseconds(0)};
 };
 
+// The receipt's record of a fill: the directory as given (its SHA-256, the
+// name itself only when asked), the bytes written, whether the fill was
+// removed, the bytes it could not reach, how it ended and why.
+void Record(Receipt* receipt, const Options& options, const host::FreeSpaceOutcome& out,
+            const char* outcome, const std::string& cause) {
+    if (receipt == nullptr) {
+        return;
+    }
+    JsonObject fields;
+    fields.Text("name_sha256", Sha256Hex(options.freeSpace));
+    if (options.receiptNames) {
+        fields.Text("name", options.freeSpace);
+    }
+    fields.Number("bytes", out.written);
+    fields.Bool("flushed", out.flushed);
+    fields.Bool("removed", out.removed);
+    fields.Number("unreached", out.reservedUnreached > 0 ? out.reservedUnreached : out.leftFree);
+    fields.Null("journal_cleared");
+    receipt->Add("free_space", fields, outcome,
+                 cause.empty() ? std::nullopt : std::optional<std::string>(cause));
+}
+
 }  // namespace
 
-int WipeFreeSpace(const Options& options) {
+int WipeFreeSpace(const Options& options, Receipt* receipt) {
     const std::string& directory = options.freeSpace;
     const std::string shown = QuoteName(directory);
     std::vector<char> blocks(static_cast<std::size_t>(kPatternBlocks) * 512);
@@ -111,6 +135,7 @@ int WipeFreeSpace(const Options& options) {
     const std::string head = "tirvane-wipe: " + shown + ": ";
     if (out.end == host::FillEnd::Refused) {
         Tell(head + "free space not wiped: " + out.cause + "\n");
+        Record(receipt, options, out, "refused", out.cause);
         return 1;
     }
     const std::string removal =
@@ -121,21 +146,25 @@ int WipeFreeSpace(const Options& options) {
     if (out.end == host::FillEnd::Interrupted) {
         Tell(head + "interrupted by " + SignalName(signal) + " after " + Amount(out.written) +
              " of the fill; the free space was not all filled" + removal + "\n");
+        Record(receipt, options, out, "interrupted", SignalName(signal));
         return 128 + signal;
     }
     if (out.end == host::FillEnd::Failed) {
         Tell(head + "free space not wiped: " + out.cause + ", after " + Amount(out.written) +
              " of the fill" + removal + "\n");
+        Record(receipt, options, out, "failed", out.cause);
         return 1;
     }
     if (out.end == host::FillEnd::Quota) {
         Tell(head + "the fill stopped at this user's disk quota, after " + Amount(out.written) +
              ": the free space beyond it was not reached" + removal + "\n");
+        Record(receipt, options, out, "quota", out.removed ? "" : out.removalCause);
         return 1;
     }
     if (!out.removed) {
         Tell(head + "free space filled with " + Amount(out.written) + " and brought to the disk" +
              removal + "\n");
+        Record(receipt, options, out, "not_removed", out.removalCause);
         return 1;
     }
     if (!options.quiet && out.reservedUnreached > 0) {
@@ -149,6 +178,7 @@ int WipeFreeSpace(const Options& options) {
              "use): what deleted files left there stays\n");
     }
     const bool journal = ClearJournalAfterFreeSpace(directory, options.quiet);
+    Record(receipt, options, out, "wiped", "");
     if (!options.quiet) {
         Tell(head + "free space wiped: " + Amount(out.written) +
              " of the pattern written, brought to the disk and removed\n");

@@ -641,8 +641,21 @@ int Run(const std::vector<std::string>& args) {
     host::CatchInterruptions();
     host::KeepTimeZone();
     g_workingDirectory = fs::current_path(g_workingDirectoryError);
+    // The receipt must be sure to have a place before anything is done.
+    std::optional<Receipt> receipt;
+    if (options.receiptGiven) {
+        receipt.emplace(options.receipt);
+        std::string why;
+        if (!receipt->Check(why)) {
+            Wiper::Tell("tirvane-wipe: --receipt " + QuoteName(options.receipt) + ": " + why +
+                        "; nothing is wiped\n");
+            return 2;
+        }
+    }
     if (options.freeSpaceGiven) {
-        return WipeFreeSpace(options);
+        const int status = WipeFreeSpace(options, receipt ? &*receipt : nullptr);
+        const bool receiptWritten = !receipt || WriteReceipt(*receipt, Secret);
+        return status == 0 && !receiptWritten ? 1 : status;
     }
 
     // The settings of the 3.1 edition, as the program reads them; the
@@ -679,18 +692,6 @@ int Run(const std::vector<std::string>& args) {
             "without being overwritten; use --level secret or --level "
             "topsecret (or SecurityLevel in tirvane.ini) to overwrite them "
             "(-q hides this notice).\n");
-    }
-
-    // The receipt must be sure to have a place before anything is wiped.
-    std::optional<Receipt> receipt;
-    if (options.receiptGiven) {
-        receipt.emplace(options.receipt);
-        std::string why;
-        if (!receipt->Check(why)) {
-            Wiper::Tell("tirvane-wipe: --receipt " + QuoteName(options.receipt) + ": " + why +
-                        "; nothing is wiped\n");
-            return 2;
-        }
     }
 
     // Many files' overwrites go to the disk together, in the wiper's

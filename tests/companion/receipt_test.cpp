@@ -603,3 +603,57 @@ TEST_F(CompanionReceiptTest, TheLevelAndTheVerdictOfEachRun) {
 }
 
 }  // namespace
+
+// A free-space run leaves one record of its own, a refused one too: the
+// directory's SHA-256 (its name only when asked), what was written, whether
+// the fill was brought to the disk and removed, how it ended and why.
+TEST_F(CompanionReceiptTest, AFreeSpaceRunLeavesItsRecord) {
+    LoopImage ext4("ext4", "32M");
+    if (!ext4.ok()) {
+        GTEST_SKIP() << "needs root, mkfs.ext4 and loop devices";
+    }
+    WriteFile(files / "plain.txt", "plain");
+    const struct {
+        std::string dir;
+        bool names;
+        int status;
+        const char* outcome;
+        const char* cause;
+    } cases[] = {
+        {ext4 / "", false, 0, "\"wiped\"", nullptr},
+        {ext4 / "", true, 0, "\"wiped\"", nullptr},
+        {files / "plain.txt", false, 1, "\"refused\"", "\"not a directory\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir + (c.names ? ", names" : ""));
+        std::vector<std::string> args = {"-q", "--free-space", c.dir, "--receipt", receipt};
+        if (c.names) {
+            args.push_back("--receipt-names");
+        }
+        const Result run = Wipe(args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::vector<Record> records = ParseReceipt(receipt);
+        ASSERT_EQ(records.size(), 2u);
+        const Record& r = records[0];
+        EXPECT_EQ(r.at("kind"), "\"free_space\"");
+        ExpectTime(r, "time");
+        EXPECT_EQ(r.at("name_sha256"), Quoted(companion::Sha256Hex(c.dir)));
+        EXPECT_EQ(r.count("name"), c.names ? 1u : 0u);
+        if (c.names) {
+            EXPECT_EQ(r.at("name"), Quoted(c.dir));
+        }
+        EXPECT_EQ(r.at("outcome"), c.outcome);
+        if (c.cause == nullptr) {
+            EXPECT_EQ(r.at("cause"), "null");
+            EXPECT_GT(std::stoll(r.at("bytes")), 8LL << 20);
+            EXPECT_EQ(r.at("flushed"), "true");
+            EXPECT_EQ(r.at("removed"), "true");
+        } else {
+            EXPECT_EQ(r.at("cause"), c.cause);
+            EXPECT_EQ(r.at("bytes"), "0");
+            EXPECT_EQ(r.at("removed"), "false");
+        }
+        EXPECT_EQ(records[1].at("summary"), "true");
+        EXPECT_EQ(records[1].at("records"), "1");
+    }
+}
