@@ -56,10 +56,6 @@ struct Substitution {
 // root's.
 constexpr int kFirstSubstitute = 3;  // D:
 
-// A host path is opened a piece at a time when it is longer than this, so
-// that paths of any length can be reached.
-constexpr std::size_t kOpenChunk = 1024;
-
 struct State {
     core::DriveTable table;
     Substitution subs[26];
@@ -512,52 +508,6 @@ bool SubstitutedRootParent(char letter, std::string& parentDos) {
     Touch(found);
     parentDos = JoinDosPath(DriveLetter(found), {});
     return true;
-}
-
-int OpenHostDirectory(const std::string& hostDir, Fault& fault) {
-    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    if (hostDir.size() < kOpenChunk) {
-        const int fd = sys::OpenAt(AT_FDCWD, hostDir.c_str(), flags);
-        if (fd < 0) {
-            fault = LastSystemFault();
-        }
-        return fd;
-    }
-    // A piece at a time, each of whole names: every piece short enough for
-    // the system, names and ".." taken as the system takes them.
-    int fd = sys::OpenAt(AT_FDCWD, hostDir[0] == '/' ? "/" : ".", flags);
-    std::size_t at = 0;
-    while (fd >= 0 && at < hostDir.size()) {
-        while (at < hostDir.size() && hostDir[at] == '/') {
-            ++at;
-        }
-        std::size_t cut = at;
-        while (cut < hostDir.size()) {
-            std::size_t next = hostDir.find('/', cut + 1);
-            if (next == std::string::npos) {
-                next = hostDir.size();
-            }
-            if (next - at > kOpenChunk && cut > at) {
-                break;
-            }
-            cut = next;
-        }
-        if (cut == at) {
-            break;
-        }
-        const int inner = sys::OpenAt(fd, hostDir.substr(at, cut - at).c_str(), flags);
-        const Fault opened = inner < 0 ? LastSystemFault() : Fault{};
-        sys::Close(fd);
-        fd = inner;
-        if (fd < 0) {
-            fault = opened;
-        }
-        at = cut;
-    }
-    if (fd < 0 && !fault) {
-        fault = LastSystemFault();
-    }
-    return fd;
 }
 
 char CurrentDrive() { return DriveLetter(Table().current); }
