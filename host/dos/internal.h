@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+#include "host/dos/paths.h"
 #include "host/dos/windowed.h"
 #include "host/types.h"
 
@@ -18,24 +19,8 @@ namespace host::core {
 
 struct Fault;
 
-// A DOS path resolved against the drive table.
-struct ResolvedPath {
-    char drive = 0;        // 'A' to 'Z'
-    std::string hostPath;  // the host file it names, for showing it
-    // Where the system calls act: `systemPath` and `systemDir` relative to
-    // `rootFd`, the directory that a substituted drive holds; on a drive
-    // mapped by name, rootFd is AT_FDCWD and they are host paths.
-    int rootFd = AT_FDCWD;
-    std::string systemPath;
-    std::string systemDir;
-    std::string dosPath;       // the full DOS path ("C:\DOCS\LETTER.TXT")
-    std::string dosDir;        // the DOS directory that holds it ("C:\DOCS")
-    std::string hostDir;       // the same on the host
-    std::string name;          // its last name ("LETTER.TXT"); empty for a root
-    bool asDirectory = false;  // written as only a directory can be: "F.TXT\"
-};
-
-// Resolves a DOS path (absolute, relative, with or without a drive). False
+// Resolves a DOS path (absolute, relative, with or without a drive) against
+// the process's drive table. False
 // for a path that is too long, an unmapped drive or a name without host form.
 bool ResolveDosPath(const char* dosPath, ResolvedPath& out);
 
@@ -73,13 +58,6 @@ int OpenHostDirectory(const std::string& hostDir, Fault& fault);
 // layer holds on that drive lets go.
 void DriveChanged(char letter);
 
-// A host path's directory and last name, trailing slashes aside
-// ("/a/b/" -> "/a" and "b", "/a" -> "/" and "a", "b" -> "." and "b").
-void SplitHostPath(const std::string& hostPath, std::string& parent, std::string& name);
-// The directory part alone.
-std::string HostParent(const std::string& hostPath);
-// A name in a host directory ("/a" and "b" -> "/a/b", "/" and "b" -> "/b").
-std::string JoinHostPath(const std::string& dir, const std::string& name);
 // One of the user's base directories: `variable` ("XDG_CONFIG_HOME") when
 // it holds an absolute path, else `underHome` (".config") in the home
 // directory ($HOME, or the user's entry); empty when there is no home.
@@ -110,8 +88,6 @@ std::string ProfileUpdate(std::string_view contents, std::string_view section, s
 
 // The current drive letter ('A' to 'Z').
 char CurrentDrive();
-// 0 to 25 for a drive letter of either case; -1 for anything else.
-int DriveIndex(char letter);
 
 // Each part of the host empties its own tables; testing::ResetHost calls
 // them all, and the resets added by the parts outside this library.

@@ -210,6 +210,35 @@ TEST_F(SubstTest, LettersAreTakenAgainLeastRecentlyUsedFirstAndNeverWhileInUse) 
     EXPECT_EQ(taken, "EFGH");
 }
 
+// Only lending a letter counts as its use: reading a file through a drive,
+// resolving a path on it, entering or listing it leaves the letter where it
+// stood, so the drive lent first is still the first taken again.
+TEST_F(SubstTest, LookingADriveUpIsNoUseOfItsLetter) {
+    std::vector<std::string> dirs;
+    for (int i = 0; i < 23; ++i) {
+        dirs.push_back(Deep("d" + std::to_string(i)));
+        WriteFile(dirs.back() + "/f.txt", "file " + std::to_string(i));
+        ASSERT_EQ(Subst(dirs.back() + "/f.txt"), OnDrive(static_cast<char>('D' + i), "f.txt"));
+    }
+    EXPECT_EQ(ReadDos("D:\\f.txt"), "file 0");
+    std::string hostPath;
+    EXPECT_TRUE(host::HostPathFromDos("D:\\f.txt", hostPath));
+    EXPECT_EQ(host::DriveBehind('D'), 'C');
+    EXPECT_TRUE(host::SetCurrentDosDirectory("D:\\"));
+    std::vector<host::dos::DirEntry> entries;
+    EXPECT_TRUE(host::dos::ReadCurrentDirectory(entries));
+    ASSERT_TRUE(host::SetCurrentDosDirectory("C:\\"));
+    EXPECT_EQ(host::MappedDrives(), "CDEFGHIJKLMNOPQRSTUVWXYZ") << "looked up, nothing changed";
+
+    const std::string more = Deep("more");
+    WriteFile(more + "/f.txt", "more");
+    EXPECT_EQ(Subst(more + "/f.txt"), "D:\\f.txt");
+    EXPECT_EQ(ReadDos("D:\\f.txt"), "more");
+    // Lent again, E: is the one lent last: F: goes next.
+    ASSERT_EQ(Subst(dirs[1] + "/f.txt"), "E:\\f.txt");
+    EXPECT_EQ(Subst(dirs[0] + "/f.txt"), "F:\\f.txt");
+}
+
 // A path longer than the system takes in one call is opened a piece at a
 // time.
 TEST_F(SubstTest, PathsLongerThanTheSystemTakesAtOnce) {

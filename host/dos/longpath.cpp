@@ -1,0 +1,68 @@
+// Host directories opened for the *at calls whatever the length of their
+// path: one the system takes whole goes in one call, a longer one a piece at
+// a time, each piece opened below the one before.
+
+#include <string>
+
+#include <fcntl.h>
+
+#include "host/dos/fault.h"
+#include "host/dos/fd.h"
+#include "host/dos/internal.h"
+#include "host/dos/sys.h"
+
+namespace host::core {
+namespace {
+
+// A host path is opened a piece at a time when it is longer than this, so
+// that paths of any length can be reached.
+constexpr std::size_t kOpenChunk = 1024;
+
+}  // namespace
+
+int OpenHostDirectory(const std::string& hostDir, Fault& fault) {
+    const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    if (hostDir.size() < kOpenChunk) {
+        const int fd = sys::OpenAt(AT_FDCWD, hostDir.c_str(), flags);
+        if (fd < 0) {
+            fault = LastSystemFault();
+        }
+        return fd;
+    }
+    // A piece at a time, each of whole names: every piece short enough for
+    // the system, names and ".." taken as the system takes them.
+    Fd fd(sys::OpenAt(AT_FDCWD, hostDir[0] == '/' ? "/" : ".", flags));
+    std::size_t at = 0;
+    while (fd && at < hostDir.size()) {
+        while (at < hostDir.size() && hostDir[at] == '/') {
+            ++at;
+        }
+        std::size_t cut = at;
+        while (cut < hostDir.size()) {
+            std::size_t next = hostDir.find('/', cut + 1);
+            if (next == std::string::npos) {
+                next = hostDir.size();
+            }
+            if (next - at > kOpenChunk && cut > at) {
+                break;
+            }
+            cut = next;
+        }
+        if (cut == at) {
+            break;
+        }
+        Fd inner(sys::OpenAt(fd.Get(), hostDir.substr(at, cut - at).c_str(), flags));
+        const Fault opened = inner ? Fault{} : LastSystemFault();
+        fd = std::move(inner);  // the piece above is closed
+        if (!fd) {
+            fault = opened;
+        }
+        at = cut;
+    }
+    if (!fd && !fault) {
+        fault = LastSystemFault();
+    }
+    return fd.Release();
+}
+
+}  // namespace host::core
