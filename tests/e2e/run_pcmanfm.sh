@@ -114,8 +114,10 @@ stop_fm() {
     fm_pid=""
 }
 
-# Selects everything in window $1 and chooses the last entry but one of the
-# context menu (the custom actions come just before Properties).
+# Selects everything in window $1 and chooses an entry of the context menu
+# above Properties (the custom actions come just before it): the one above
+# it, or with $2 ("free space": a folder's menu also has "Wipe free space
+# here" last) the first of the two.
 choose_action() {
     focus "$1"
     keys ctrl+a
@@ -123,7 +125,11 @@ choose_action() {
     keys shift+F10
     sleep 1
     import -window root "$artifacts/pcmanfm-menu.png" 2>/dev/null || true
-    keys Up Up Return
+    case "${2:-}" in
+        "free space") keys Up Up Return ;;
+        folder) keys Up Up Up Return ;;
+        *) keys Up Up Return ;;
+    esac
 }
 
 start_fm "$shown"
@@ -160,16 +166,28 @@ start_fm "$work/parent"
 fm=$(new_window "parent") || fail "pcmanfm did not open $work/parent"
 
 printf 'no\n' >"$work/answer"
-choose_action "$fm"
+choose_action "$fm" folder
 wait_until 20 grep -q "Nothing was touched" "$work/terminal.log" ||
     fail "no question in the terminal, or not left after 'no'"
 [ -f "$work/parent/old project/sub/two.txt" ] || fail "'no' wiped the folder"
 grep -q "old project  (2 files)" "$work/terminal.log" || fail "the question did not name the folder"
 log "folder, 'no': the question named it; nothing touched"
 
+# "Wipe free space here" asks in the terminal too, naming the folder and
+# its free space; 'no' leaves everything as it was.
+: >"$work/terminal.log"
+choose_action "$fm" "free space"
+wait_until 20 grep -q "Nothing was touched" "$work/terminal.log" ||
+    fail "no free-space question in the terminal, or not left after 'no'"
+grep -q "wipe the free space of the file system that holds" "$work/terminal.log" ||
+    fail "the question was not the free-space one"
+grep -q "old project  (.* free)" "$work/terminal.log" || fail "the question did not name the folder"
+[ -z "$(find "$work/parent" -name 'tirvane-wipe-free-space-fill.*')" ] || fail "'no' made a fill"
+log "free space, 'no': the question named the folder and its free space; nothing made"
+
 printf 'yes\n' >"$work/answer"
 : >"$work/terminal.log"
-choose_action "$fm"
+choose_action "$fm" folder
 wait_until 30 file_gone "$work/parent/old project" || fail "'yes' did not wipe the folder"
 wait_until 20 grep -q "Done: every file is gone" "$work/terminal.log" || fail "no report of the wipe"
 log "folder, 'yes': wiped and removed"
