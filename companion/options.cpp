@@ -12,7 +12,18 @@ namespace companion {
 
 namespace {
 
-enum class Id { Help, Version, Quiet, Recursive, Grow, NoGrow, Level, DoubleSpace, Verify };
+enum class Id {
+    Help,
+    Version,
+    Quiet,
+    Recursive,
+    Grow,
+    NoGrow,
+    Level,
+    DoubleSpace,
+    Verify,
+    ClearJournal,
+};
 
 struct OptionDef {
     Id id;
@@ -26,7 +37,7 @@ const OptionDef kOptions[] = {
     {Id::Quiet, "quiet", 'q', false}, {Id::Recursive, "recursive", 'r', false},
     {Id::Grow, "grow", 0, false},     {Id::NoGrow, "no-grow", 0, false},
     {Id::Level, "level", 0, true},    {Id::DoubleSpace, "doublespace", 0, true},
-    {Id::Verify, "verify", 0, false},
+    {Id::Verify, "verify", 0, false}, {Id::ClearJournal, "clear-journal", 0, true},
 };
 
 bool SameIgnoringCase(const std::string& a, const char* b) {
@@ -106,6 +117,13 @@ std::string Apply(const OptionDef& def, const std::string& value, Options& optio
             break;
         case Id::Verify:
             options.verify = true;
+            break;
+        case Id::ClearJournal:
+            if (options.clearJournalGiven) {
+                return "--clear-journal takes one PATH";
+            }
+            options.clearJournal = value;
+            options.clearJournalGiven = true;
             break;
         case Id::Level:
             if (!ParseLevel(value, options.level)) {
@@ -191,6 +209,12 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& options)
             return problem;
         }
     }
+    if (options.clearJournalGiven && !options.help && !options.version) {
+        if (!options.files.empty() || options.recursive) {
+            return "--clear-journal takes one PATH and wipes nothing: no FILE, no -r";
+        }
+        return std::string();
+    }
     if (!options.help && !options.version && options.files.empty()) {
         return "no file named";
     }
@@ -202,6 +226,7 @@ std::string VersionText() { return "tirvane-wipe (Tirvane) " TIRVANE_VERSION "\n
 std::string HelpText() {
     return "Usage: tirvane-wipe [options] FILE...\n"
            "       tirvane-wipe -r [options] DIRECTORY...\n"
+           "       tirvane-wipe [-q] --clear-journal PATH\n"
            "\n"
            "Wipes each FILE the way Tirvane's File > Delete does after its\n"
            "confirmation, with the settings of the section \"Tirvane For Win 3.1\"\n"
@@ -234,6 +259,9 @@ std::string HelpText() {
            "                       file is removed, and compare the blocks the file\n"
            "                       has with those it had: one line per file says\n"
            "                       whether the overwrite reached them\n"
+           "  --clear-journal PATH checkpoint the journal of the ext4 file system that\n"
+           "                       holds PATH and zero-fill it, so that it keeps no\n"
+           "                       old names; wipes nothing (root only: CAP_SYS_ADMIN)\n"
            "  -q, --quiet          no notices (Confidential does not overwrite; the\n"
            "                       file system may keep the old blocks) and no\n"
            "                       progress line\n"
@@ -262,10 +290,16 @@ std::string HelpText() {
            "network, FUSE and overlay file systems, and blocks shared with another\n"
            "file (reflinked copies).\n"
            "\n"
+           "At TopSecret, once the last name is gone, a run as root clears the\n"
+           "journal of each ext4 file system it wiped files on, as --clear-journal\n"
+           "does; otherwise it tells once per file system that a journal (ext4, XFS,\n"
+           "JFS, ReiserFS) may keep the old names until it wraps round.\n"
+           "\n"
            "Exit status: 0 when every file is gone, 1 when anything is left,\n"
            "2 for bad usage, or settings that cannot be read and no --level (then\n"
-           "nothing is touched), 129, 130 or 143 when SIGHUP, SIGINT (Ctrl-C) or\n"
-           "SIGTERM ended the run (the file under way is kept).\n"
+           "nothing is touched), 3 when --clear-journal is refused (not root, not\n"
+           "ext4, or a kernel without the call), 129, 130 or 143 when SIGHUP,\n"
+           "SIGINT (Ctrl-C) or SIGTERM ended the run (the file under way is kept).\n"
            "\n"
            "Overwriting in place cannot reach copies that the file system, its\n"
            "snapshots, backups or an SSD keep elsewhere; see the README and\n"

@@ -20,6 +20,8 @@ struct Options {
     int grow = -1;    // -1 as in the settings file, else 0 or 1
     bool drivesGiven = false;
     std::string drives;
+    bool clearJournalGiven = false;
+    std::string clearJournal;  // --clear-journal PATH
     std::vector<std::string> files;
 };
 

@@ -9,12 +9,14 @@
 #include <system_error>
 #include <vector>
 
+#include "companion/journal.h"
 #include "companion/options.h"
 #include "companion/progress.h"
 #include "companion/quote.h"
 #include "filework/filework.h"
 #include "host/console.h"
 #include "host/drives.h"
+#include "host/journal.h"
 #include "host/kernel.h"
 #include "host/reach.h"
 #include "host/walk.h"
@@ -83,6 +85,10 @@ public:
           batch_(options.verify) {}
 
     bool anyLeft = false;
+
+    // The file systems that TopSecret renamed files on, whose journals may
+    // keep the old names.
+    host::Journals& journals() { return journals_; }
 
     // A file named on the command line.
     void WipeNamed(const std::string& file) {
@@ -300,6 +306,9 @@ private:
         if (Overwrites() && !options_.quiet) {
             NoteReach(shown, dosPath);
         }
+        if (settings_.SecurityLevel == TopSecret) {
+            journals_.Touch(dosPath.c_str());
+        }
 
         progress_.Start(QuoteName(shown), ProgressLine::Clock::now());
         total_ = -1;
@@ -488,6 +497,7 @@ private:
     // The overwrites that wait for the disk, and the names that wait for
     // them.
     host::Batch batch_;
+    host::Journals journals_;
 };
 
 }  // namespace
@@ -514,6 +524,19 @@ int Run(const std::vector<std::string>& args) {
     host::CatchInterruptions();
     host::KeepTimeZone();
     g_workingDirectory = fs::current_path(g_workingDirectoryError);
+    if (options.clearJournalGiven) {
+        std::error_code error;
+        const fs::path hostPath = Absolute(options.clearJournal, error);
+        if (error) {
+            Wiper::Report(options.clearJournal, "journal not cleared: " + error.message());
+            return 1;
+        }
+        std::string normal = hostPath.lexically_normal().string();
+        while (normal.size() > 1 && normal.back() == '/') {
+            normal.pop_back();
+        }
+        return ClearJournalCommand(options.clearJournal, normal, options.quiet);
+    }
 
     // The settings of the 3.1 edition, as the program reads them; the
     // options change them for this run only. Settings that are there but
@@ -570,6 +593,13 @@ int Run(const std::vector<std::string>& args) {
     // short: the flush ends, and every file is as told.
     const bool allReached = host::Interruption() == 0;
     wiper.Finish();
+    // Every name is gone: now the journals' copies of them, unless a signal
+    // has asked the run to end.
+    if (!TellJournals(
+            host::Interruption() == 0 ? wiper.journals().ClearAll() : wiper.journals().Survey(),
+            options.quiet)) {
+        wiper.anyLeft = true;
+    }
     if (const int signal = host::Interruption()) {
         Wiper::Tell(std::string("tirvane-wipe: interrupted by ") + SignalName(signal) +
                     (allReached ? " during the last flush, which was finished: every file is as "
