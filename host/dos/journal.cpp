@@ -38,16 +38,27 @@ struct KnownType {
 // f_type values, as the kernel reports them: the ones whose records may
 // keep old names, and a few common others by name.
 const KnownType kKnownTypes[] = {
-    {0x58465342U, "xfs", NamesKept::Journal},        {0x3153464AU, "jfs", NamesKept::Journal},
-    {0x52654973U, "reiserfs", NamesKept::Journal},   {0x01161970U, "gfs2", NamesKept::Journal},
-    {0x7461636FU, "ocfs2", NamesKept::Journal},      {0x7366746EU, "ntfs3", NamesKept::Journal},
-    {0x9123683EU, "btrfs", NamesKept::OldCopies},    {0x2FC12FC1U, "zfs", NamesKept::OldCopies},
-    {0xCA451A4EU, "bcachefs", NamesKept::OldCopies}, {0xF2F52010U, "f2fs", NamesKept::OldCopies},
-    {0x3434U, "nilfs2", NamesKept::OldCopies},       {0x01021994U, "tmpfs", NamesKept::No},
-    {0x858458F6U, "ramfs", NamesKept::No},           {0x00009FA0U, "proc", NamesKept::No},
-    {0x62656572U, "sysfs", NamesKept::No},           {0x00004D44U, "vfat", NamesKept::No},
-    {0x2011BAB0U, "exfat", NamesKept::No},           {0x65735546U, "fuse", NamesKept::No},
-    {0x794C7630U, "overlay", NamesKept::No},         {0x6969U, "nfs", NamesKept::No},
+    {0x58465342U, "xfs", NamesKept::Journal},
+    {0x3153464AU, "jfs", NamesKept::Journal},
+    {0x52654973U, "reiserfs", NamesKept::Journal},
+    {0x01161970U, "gfs2", NamesKept::Journal},
+    {0x7461636FU, "ocfs2", NamesKept::Journal},
+    {0x7366746EU, "ntfs3", NamesKept::Journal},
+    {0x5346544EU, "ntfs", NamesKept::Journal},
+    {0x9123683EU, "btrfs", NamesKept::OldCopies},
+    {0x2FC12FC1U, "zfs", NamesKept::OldCopies},
+    {0xCA451A4EU, "bcachefs", NamesKept::OldCopies},
+    {0xF2F52010U, "f2fs", NamesKept::OldCopies},
+    {0x3434U, "nilfs2", NamesKept::OldCopies},
+    {0x01021994U, "tmpfs", NamesKept::No},
+    {0x858458F6U, "ramfs", NamesKept::No},
+    {0x00009FA0U, "proc", NamesKept::No},
+    {0x62656572U, "sysfs", NamesKept::No},
+    {0x00004D44U, "vfat", NamesKept::No},
+    {0x2011BAB0U, "exfat", NamesKept::No},
+    {0x65735546U, "fuse", NamesKept::No},
+    {0x794C7630U, "overlay", NamesKept::No},
+    {0x6969U, "nfs", NamesKept::No},
 };
 
 const KnownType* TypeByMagic(std::uint32_t magic) {

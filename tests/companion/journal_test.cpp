@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -226,6 +227,39 @@ TEST_F(CompanionJournalTest, TopSecretTellsOfJournalsItCannotClear) {
         EXPECT_FALSE(Exists(c.dir + "one.txt"));
         EXPECT_FALSE(Exists(c.dir + "two.txt"));
     }
+}
+
+// A signal during the last flush lets the flush end, but the journal is
+// left as it is, since the run was asked to end: said, with the command.
+TEST_F(CompanionJournalTest, ASignalLeavesTheJournalAndSaysSo) {
+    LoopImage ext4("ext4", "64M");
+    if (!ext4.ok()) {
+        GTEST_SKIP() << "needs root, mkfs.ext4 and loop devices";
+    }
+    const std::string top = Top(ext4);
+    const std::string name = "a-long-name-that-a-signal-leaves-in-the-journal.txt";
+    WriteFile(ext4 / name, "contents");
+    ASSERT_EQ(system("sync"), 0);
+    const Result run = WipeHere({"--level", "topsecret", ext4 / name}, [] {
+        bool raised = false;
+        host::testing::SetFsCallHook([raised](int, const char* call) mutable {
+            if (!raised && std::strcmp(call, "syncfs") == 0) {
+                raised = true;
+                raise(SIGINT);
+            }
+            return host::testing::FsCallFault{};
+        });
+    });
+    EXPECT_EQ(run.status, 130);
+    EXPECT_EQ(run.err, "tirvane-wipe: note: the journal of the ext4 file system on " + top +
+                           " was not cleared, the run being interrupted: it" + kMayKeep +
+                           "; 'tirvane-wipe --clear-journal " + top +
+                           "' run as root clears it\n"
+                           "tirvane-wipe: interrupted by SIGINT during the last flush, which was "
+                           "finished: every file is as told above\n");
+    EXPECT_FALSE(Exists(ext4 / name));
+    ext4.Unmount();
+    EXPECT_GE(ext4.CountInImage(name), 1);
 }
 
 // --clear-journal on its own: a name written earlier, in the journal, is
