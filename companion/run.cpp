@@ -527,8 +527,10 @@ int Run(const std::vector<std::string>& args) {
     if (options.clearJournalGiven) {
         std::error_code error;
         const fs::path hostPath = Absolute(options.clearJournal, error);
-        if (error) {
-            Wiper::Report(options.clearJournal, "journal not cleared: " + error.message());
+        if (error || options.clearJournal.empty()) {
+            Wiper::Report(options.clearJournal.empty() ? "''" : options.clearJournal,
+                          "journal not cleared: " +
+                              (error ? error.message() : host::WhyNoEntry(std::string())));
             return 1;
         }
         std::string normal = hostPath.lexically_normal().string();
