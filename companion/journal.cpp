@@ -43,15 +43,20 @@ const char kMayKeep[] =
 
 }  // namespace
 
-int ClearJournalCommand(const std::string& shown, const std::string& hostPath, bool quiet) {
+int ClearJournalCommand(const std::string& shown, const std::string& hostPath, bool quiet,
+                        host::JournalResult* out) {
     const std::string head = "tirvane-wipe: " + QuoteName(shown) + ": journal not cleared: ";
     char dos[host::kMaxDosPath + 1];
+    host::JournalResult result;
     if (!host::DosPathWithSubst(hostPath, dos, sizeof dos)) {
         const std::string missing = host::WhyNoEntry(hostPath);
-        Tell(head + (missing.empty() ? std::string(host::DosErrorText()) : missing) + "\n");
-        return 1;
+        result.cause = missing.empty() ? std::string(host::DosErrorText()) : missing;
+    } else {
+        result = host::ClearJournal(dos);
     }
-    const host::JournalResult result = host::ClearJournal(dos);
+    if (out != nullptr) {
+        *out = result;
+    }
     using Outcome = host::JournalOutcome;
     switch (result.outcome) {
         case Outcome::Cleared:
