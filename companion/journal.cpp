@@ -13,7 +13,7 @@ void Tell(const std::string& text) { host::WriteStderr(text); }
 
 // The path as a shell reads it back, for a command to copy.
 std::string ShellWord(const std::string& path) {
-    const std::string quoted = QuoteName(path);
+    std::string quoted = QuoteName(path);
     if (quoted != path) {
         return quoted;  // $'...'
     }

@@ -323,7 +323,7 @@ TEST_F(CompanionJournalTest, ClearJournalSaysWhyItCannot) {
     const std::string e = Top(ext4);
     const std::string b = Top(bare);
     const std::string x = Top(xfs);
-    const std::string t = tmpfs.path();
+    const std::string& t = tmpfs.path();
     const std::string no = "tirvane-wipe: " + e + ": journal not cleared: ";
     const struct {
         std::vector<std::string> args;
