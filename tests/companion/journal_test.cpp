@@ -35,11 +35,14 @@ class CompanionJournalTest : public CompanionTest {
 protected:
     void SetUp() override { keepNotes = true; }
 
-    // tirvane-wipe run by root without CAP_SYS_ADMIN.
-    Result WipeUnprivileged(const std::vector<std::string>& args, const std::string& cwd = "") {
+    // tirvane-wipe run by root without CAP_SYS_ADMIN (and the other
+    // capabilities in `caps`, "-dac_override,...").
+    Result WipeUnprivileged(const std::vector<std::string>& args, const std::string& cwd = "",
+                            const std::string& caps = "") {
         return RunChild(cwd, [&] {
-            std::vector<std::string> all = {"setpriv", "--inh-caps=-sys_admin",
-                                            "--bounding-set=-sys_admin", "--", TIRVANE_WIPE_PATH};
+            const std::string dropped = "-sys_admin" + (caps.empty() ? "" : "," + caps);
+            std::vector<std::string> all = {"setpriv", "--inh-caps=" + dropped,
+                                            "--bounding-set=" + dropped, "--", TIRVANE_WIPE_PATH};
             all.insert(all.end(), args.begin(), args.end());
             std::vector<char*> argv;
             for (std::string& arg : all) {
@@ -227,6 +230,32 @@ TEST_F(CompanionJournalTest, TopSecretTellsOfJournalsItCannotClear) {
         EXPECT_FALSE(Exists(c.dir + "one.txt"));
         EXPECT_FALSE(Exists(c.dir + "two.txt"));
     }
+}
+
+// A directory that its user may write and search but not read is still
+// told of: held by its path alone, its file system is known all the same.
+TEST_F(CompanionJournalTest, AnUnreadableDirectoryIsToldOfToo) {
+    if (!HasSetpriv()) {
+        GTEST_SKIP() << "needs setpriv (util-linux)";
+    }
+    LoopImage ext4("ext4", "64M");
+    if (!ext4.ok()) {
+        GTEST_SKIP() << "needs root, mkfs.ext4 and loop devices";
+    }
+    const std::string top = Top(ext4);
+    MakeDir(ext4 / "locked");
+    WriteFile(ext4 / "locked/a.txt", "a");
+    ASSERT_EQ(chmod((ext4 / "locked").c_str(), 0300), 0);
+    // Root without the capabilities that pass over permissions is held to
+    // the directory's owner bits.
+    const Result run = WipeUnprivileged({"--level", "topsecret", ext4 / "locked/a.txt"}, "",
+                                        "-dac_override,-dac_read_search");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "tirvane-wipe: note: the journal of the ext4 file system on " + top +
+                           kMayKeep + "; 'tirvane-wipe --clear-journal " + top +
+                           "' run as root clears it\n");
+    ASSERT_EQ(chmod((ext4 / "locked").c_str(), 0700), 0);
+    EXPECT_TRUE(Entries(ext4 / "locked").empty());
 }
 
 // A signal during the last flush lets the flush end, but the journal is
