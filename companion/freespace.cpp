@@ -1,8 +1,10 @@
 #include "companion/freespace.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "companion/journal.h"
 #include "companion/progress.h"
 #include "companion/quote.h"
 #include "companion/receipt.h"
@@ -10,7 +12,9 @@
 #include "companion/sha256.h"
 #include "filework/filework.h"
 #include "host/console.h"
+#include "host/drives.h"
 #include "host/freespace.h"
+#include "host/journal.h"
 
 namespace companion {
 
@@ -32,7 +36,34 @@ std::string Amount(long long bytes) {
            " bytes)";
 }
 
-bool ClearJournalAfterFreeSpace(const std::string& /*directory*/, bool /*quiet*/) { return true; }
+// Once the fill is gone: the journal of its file system is cleared when the
+// run may (its copies of the fill's names, and of whatever else was there),
+// or a note says what may keep old names, as after TopSecret. False when a
+// clearing failed. The receipt learns whether it was cleared; `fileSystem`
+// names the file system (0 when it could not be reached).
+bool ClearJournalAfterFreeSpace(const std::string& directory, bool quiet, Receipt* receipt,
+                                unsigned long long& fileSystem) {
+    fileSystem = 0;
+    std::error_code error;
+    const std::string absolute = std::filesystem::absolute(directory, error).string();
+    char dos[host::kMaxDosPath + 1];
+    if (error || !host::DosPathWithSubst(absolute, dos, sizeof dos)) {
+        return true;  // nothing to clear that can be reached
+    }
+    host::Journals journals;
+    fileSystem = journals.TouchPlace(dos);
+    if (fileSystem == 0) {
+        return true;
+    }
+    const std::vector<host::JournalResult> results = journals.ClearAll();
+    if (receipt != nullptr) {
+        for (const host::JournalResult& result : results) {
+            receipt->SetJournalCleared(result.fileSystem,
+                                       result.outcome == host::JournalOutcome::Cleared);
+        }
+    }
+    return TellJournals(results, quiet);
+}
 
 class FillTeller : public host::FillReporter {
 public:
@@ -102,7 +133,7 @@ private:
 // name itself only when asked), the bytes written, whether the fill was
 // removed, the bytes it could not reach, how it ended and why.
 void Record(Receipt* receipt, const Options& options, const host::FreeSpaceOutcome& out,
-            const char* outcome, const std::string& cause) {
+            const char* outcome, const std::string& cause, unsigned long long fileSystem = 0) {
     if (receipt == nullptr) {
         return;
     }
@@ -117,7 +148,7 @@ void Record(Receipt* receipt, const Options& options, const host::FreeSpaceOutco
     fields.Number("unreached", out.reservedUnreached > 0 ? out.reservedUnreached : out.leftFree);
     fields.Null("journal_cleared");
     receipt->Add("free_space", fields, outcome,
-                 cause.empty() ? std::nullopt : std::optional<std::string>(cause));
+                 cause.empty() ? std::nullopt : std::optional<std::string>(cause), fileSystem);
 }
 
 }  // namespace
@@ -177,8 +208,9 @@ int WipeFreeSpace(const Options& options, Receipt* receipt) {
              " stay free that the file system gives to no file (it keeps them for its own "
              "use): what deleted files left there stays\n");
     }
-    const bool journal = ClearJournalAfterFreeSpace(directory, options.quiet);
-    Record(receipt, options, out, "wiped", "");
+    unsigned long long fileSystem = 0;
+    const bool journal = ClearJournalAfterFreeSpace(directory, options.quiet, receipt, fileSystem);
+    Record(receipt, options, out, "wiped", "", fileSystem);
     if (!options.quiet) {
         Tell(head + "free space wiped: " + Amount(out.written) +
              " of the pattern written, brought to the disk and removed\n");

@@ -25,6 +25,7 @@ enum class Id {
     Receipt,
     ReceiptNames,
     FreeSpace,
+    ClearJournal,
 };
 
 struct OptionDef {
@@ -47,6 +48,7 @@ const OptionDef kOptions[] = {
     {Id::Receipt, "receipt", 0, true},
     {Id::ReceiptNames, "receipt-names", 0, false},
     {Id::FreeSpace, "free-space", 0, true},
+    {Id::ClearJournal, "clear-journal", 0, true},
 };
 
 bool SameIgnoringCase(const std::string& a, const char* b) {
@@ -144,6 +146,13 @@ std::string Apply(const OptionDef& def, const std::string& value, Options& optio
             options.freeSpace = value;
             options.freeSpaceGiven = true;
             break;
+        case Id::ClearJournal:
+            if (options.clearJournalGiven) {
+                return "--clear-journal takes one PATH";
+            }
+            options.clearJournal = value;
+            options.clearJournalGiven = true;
+            break;
         case Id::Level:
             if (!ParseLevel(value, options.level)) {
                 return "unknown level '" + QuoteName(value) +
@@ -228,6 +237,12 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& options)
             return problem;
         }
     }
+    if (options.clearJournalGiven && !options.help && !options.version) {
+        if (!options.files.empty() || options.recursive || options.freeSpaceGiven) {
+            return "--clear-journal takes one PATH and wipes nothing: no FILE, no -r";
+        }
+        return std::string();
+    }
     if (options.freeSpaceGiven && !options.files.empty()) {
         return "--free-space takes a directory, and no FILE ('" + QuoteName(options.files[0]) +
                "')";
@@ -249,6 +264,7 @@ std::string HelpText() {
     return "Usage: tirvane-wipe [options] FILE...\n"
            "       tirvane-wipe -r [options] DIRECTORY...\n"
            "       tirvane-wipe --free-space DIRECTORY [-q]\n"
+           "       tirvane-wipe [-q] --clear-journal PATH\n"
            "\n"
            "Wipes each FILE the way Tirvane's File > Delete does after its\n"
            "confirmation, with the settings of the section \"Tirvane For Win 3.1\"\n"
@@ -291,8 +307,12 @@ std::string HelpText() {
            "                       DIRECTORY: fill it with Secret's text pattern, as\n"
            "                       files in a new directory there, bring the fill to\n"
            "                       the disk and remove it; no FILE is named with it\n"
+           "  --clear-journal PATH checkpoint the journal of the ext4 file system that\n"
+           "                       holds PATH and zero-fill it, so that it keeps no\n"
+           "                       old names; wipes nothing (root only: CAP_SYS_ADMIN)\n"
            "  -q, --quiet          no notices (Confidential does not overwrite; the\n"
-           "                       file system or the drive may keep the old blocks)\n"
+           "                       file system or the drive may keep the old blocks or\n"
+           "                       names)\n"
            "                       and no progress line\n"
            "  -h, --help           this text\n"
            "  --version            the version\n"
@@ -326,13 +346,21 @@ std::string HelpText() {
            "root of its file system is removed first; a signal stops the fill, which\n"
            "is removed all the same.\n"
            "\n"
+           "At TopSecret and after --free-space, once the last name or the fill is\n"
+           "gone, a run as root clears the journal of each ext4 file system it\n"
+           "worked on, as --clear-journal does; otherwise it tells once per file\n"
+           "system that a journal (ext4, XFS, JFS, ReiserFS) may keep the old names\n"
+           "until it wraps round.\n"
+           "\n"
            "Exit status: 0 when every file is gone (with --free-space: the free\n"
            "space filled and the fill removed), 1 when anything is left (or the\n"
            "free space was not all filled, or the fill not removed, or the receipt\n"
            "could not be written), 2 for bad usage, settings that cannot be read\n"
            "and no --level, or a receipt that has no place (then nothing is\n"
-           "touched), 129, 130 or 143 when SIGHUP, SIGINT (Ctrl-C) or SIGTERM ended\n"
-           "the run (the file under way is kept; the free-space fill is removed).\n"
+           "touched), 3 when --clear-journal is refused (not root, not ext4, or a\n"
+           "kernel without the call), 129, 130 or 143 when SIGHUP, SIGINT (Ctrl-C)\n"
+           "or SIGTERM ended the run (the file under way is kept; the free-space\n"
+           "fill is removed).\n"
            "\n"
            "Overwriting in place cannot reach copies that the file system, its\n"
            "snapshots, backups or an SSD keep elsewhere; see the README and\n"

@@ -25,6 +25,8 @@ struct Options {
     bool receiptNames = false;  // --receipt-names
     bool freeSpaceGiven = false;
     std::string freeSpace;  // the directory whose file system's free space is wiped
+    bool clearJournalGiven = false;
+    std::string clearJournal;  // --clear-journal PATH
     std::vector<std::string> files;
 };
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "companion/freespace.h"
+#include "companion/journal.h"
 #include "companion/options.h"
 #include "companion/progress.h"
 #include "companion/quote.h"
@@ -19,6 +20,7 @@
 #include "filework/filework.h"
 #include "host/console.h"
 #include "host/drives.h"
+#include "host/journal.h"
 #include "host/kernel.h"
 #include "host/reach.h"
 #include "host/walk.h"
@@ -99,6 +101,10 @@ public:
           batch_(options.verify) {}
 
     bool anyLeft = false;
+
+    // The file systems that TopSecret renamed files on, whose journals may
+    // keep the old names.
+    host::Journals& journals() { return journals_; }
 
     // A file named on the command line.
     void WipeNamed(const std::string& file) {
@@ -347,6 +353,9 @@ private:
         }
         if (noting && facts.examined) {
             NoteReach(shown, facts.reach);
+        }
+        if (settings_.SecurityLevel == TopSecret) {
+            journals_.Touch(dosPath.c_str());
         }
 
         progress_.Start(QuoteName(shown), ProgressLine::Clock::now());
@@ -602,6 +611,7 @@ private:
     // The overwrites that wait for the disk, and the names that wait for
     // them.
     host::Batch batch_;
+    host::Journals journals_;
 };
 
 }  // namespace
@@ -641,6 +651,21 @@ int Run(const std::vector<std::string>& args) {
     host::CatchInterruptions();
     host::KeepTimeZone();
     g_workingDirectory = fs::current_path(g_workingDirectoryError);
+    if (options.clearJournalGiven) {
+        std::error_code error;
+        const fs::path hostPath = Absolute(options.clearJournal, error);
+        if (error || options.clearJournal.empty()) {
+            Wiper::Report(options.clearJournal.empty() ? "''" : options.clearJournal,
+                          "journal not cleared: " +
+                              (error ? error.message() : host::WhyNoEntry(std::string())));
+            return 1;
+        }
+        std::string normal = hostPath.lexically_normal().string();
+        while (normal.size() > 1 && normal.back() == '/') {
+            normal.pop_back();
+        }
+        return ClearJournalCommand(options.clearJournal, normal, options.quiet);
+    }
     // The receipt must be sure to have a place before anything is done.
     std::optional<Receipt> receipt;
     if (options.receiptGiven) {
@@ -713,6 +738,19 @@ int Run(const std::vector<std::string>& args) {
     // short: the flush ends, and every file is as told.
     const bool allReached = host::Interruption() == 0;
     wiper.Finish();
+    // Every name is gone: now the journals' copies of them, unless a signal
+    // has asked the run to end.
+    const std::vector<host::JournalResult> journals =
+        host::Interruption() == 0 ? wiper.journals().ClearAll() : wiper.journals().Survey();
+    if (!TellJournals(journals, options.quiet)) {
+        wiper.anyLeft = true;
+    }
+    if (receipt) {
+        for (const host::JournalResult& journal : journals) {
+            receipt->SetJournalCleared(journal.fileSystem,
+                                       journal.outcome == host::JournalOutcome::Cleared);
+        }
+    }
     // The receipt tells what was done, a run cut short by a signal too.
     const bool receiptWritten = !receipt || WriteReceipt(*receipt, settings.SecurityLevel);
     if (const int signal = host::Interruption()) {

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
+#include <linux/types.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -20,6 +21,11 @@
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
+#endif
+// ext4's checkpoint of its journal (Linux 5.14), where the system's headers
+// do not have it yet.
+#ifndef EXT4_IOC_CHECKPOINT
+#define EXT4_IOC_CHECKPOINT _IOW('f', 43, __u32)
 #endif
 
 namespace host {
@@ -327,6 +333,29 @@ int Fstatfs(int fd, struct statfs* fs) {
 
 int Fiemap(int fd, void* map) {
     return Before("ioctl") ? Noted("ioctl", ioctl(fd, FS_IOC_FIEMAP, map)) : -1;
+}
+
+int Ext4Checkpoint(int fd, unsigned flags) {
+    __u32 value = flags;
+    return Uninterrupted([&] {
+        return Before("ioctl") ? Noted("ioctl", ioctl(fd, EXT4_IOC_CHECKPOINT, &value)) : -1;
+    });
+}
+
+int MountId(int fd, unsigned long long& id) {
+    if (!Before("statx")) {
+        return -1;
+    }
+    struct statx entry {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &entry) != 0) {
+        return Noted("statx", -1);
+    }
+    if ((entry.stx_mask & STATX_MNT_ID) == 0) {
+        errno = ENOSYS;
+        return Noted("statx", -1);
+    }
+    id = entry.stx_mnt_id;
+    return 0;
 }
 
 std::string WorkingDirectory() {

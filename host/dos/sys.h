@@ -78,6 +78,12 @@ int Fstatvfs(int fd, struct statvfs* vfs);
 int Fstatfs(int fd, struct statfs* fs);
 // FS_IOC_FIEMAP on the open file.
 int Fiemap(int fd, void* map);
+// EXT4_IOC_CHECKPOINT on an open file or directory of an ext4 file system,
+// with the call's flags.
+int Ext4Checkpoint(int fd, unsigned flags);
+// The id of the mount that holds the open file or directory (statx
+// STATX_MNT_ID), as /proc/self/mountinfo numbers mounts.
+int MountId(int fd, unsigned long long& id);
 // The process's working directory, or "" (errno set).
 std::string WorkingDirectory();
 

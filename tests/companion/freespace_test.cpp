@@ -383,7 +383,11 @@ TEST_F(CompanionFreeSpaceTest, WhatNoFillReachesIsTold) {
     const Result run = asNobody(ext4 / "pub");
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> lines = Lines(run.err);
-    ASSERT_EQ(lines.size(), 2u) << run.err;
+    ASSERT_EQ(lines.size(), 3u) << run.err;
+    // Not the superuser: the journal keeps the fill's names, and those of
+    // what was there, until it wraps round.
+    EXPECT_TRUE(Has(lines[1], "tirvane-wipe: note: ")) << run.err;
+    EXPECT_TRUE(Has(lines[1], "--clear-journal")) << run.err;
     char amount[64];
     std::snprintf(amount, sizeof amount, "%.1f MiB (%lld bytes)",
                   static_cast<double>(reserved) / kMiB, reserved);
@@ -392,7 +396,7 @@ TEST_F(CompanionFreeSpaceTest, WhatNoFillReachesIsTold) {
                             " for the superuser and for its own use, out of this user's reach: "
                             "what deleted files left there stays (as root the fill reaches most "
                             "of it)");
-    const long long written = Told(lines[1], "free space wiped: ");
+    const long long written = Told(lines[2], "free space wiped: ");
     EXPECT_GE(written, available - 2 * kMiB) << run.err;
     EXPECT_LE(written, available);
     EXPECT_TRUE(Fills(ext4 / "pub").empty());

@@ -88,6 +88,10 @@ TEST(CompanionOptions, RefusedCommandLines) {
         {"--vers=2"},
         {"--ver", "a"},  // --version or --verify
         {"-r"},
+        {"--clear-journal"},             // needs its PATH
+        {"--clear-journal", "/a", "b"},  // wipes nothing
+        {"-r", "--clear-journal", "/a"},
+        {"--clear-journal", "/a", "--clear-journal", "/b"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -116,6 +120,28 @@ TEST(CompanionOptions, TheReceiptAndItsNames) {
         EXPECT_EQ(options.receipt, c.receipt);
         EXPECT_EQ(options.receiptNames, c.names);
         EXPECT_EQ(options.files, c.files);
+    }
+}
+
+// --clear-journal takes its PATH as its value, and no file.
+TEST(CompanionOptions, ClearJournalNeedsNoFile) {
+    const struct {
+        std::vector<std::string> args;
+        std::string path;
+        bool quiet;
+    } cases[] = {
+        {{"--clear-journal", "/mnt"}, "/mnt", false},
+        {{"-q", "--clear=-odd"}, "-odd", true},
+        {{"--clear-journal", "-", "--quiet"}, "-", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Options options;
+        EXPECT_EQ(ParseOptions(c.args, options), "");
+        EXPECT_TRUE(options.clearJournalGiven);
+        EXPECT_EQ(options.clearJournal, c.path);
+        EXPECT_EQ(options.quiet, c.quiet);
+        EXPECT_TRUE(options.files.empty());
     }
 }
 

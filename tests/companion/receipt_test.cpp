@@ -503,7 +503,7 @@ private:
 // word of the drive that its loop image lies on.
 TEST_F(CompanionReceiptTest, ADriveThatDoesNotTurnIsNamed) {
     // The outer image lies in memory: no drive under it has a say.
-    LoopImage outer("ext4", "96M", true);
+    LoopImage outer("ext4", "96M", "", true);
     if (!outer.ok()) {
         GTEST_SKIP() << "needs root, mkfs.ext4, tmpfs and loop devices";
     }

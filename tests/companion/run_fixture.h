@@ -22,6 +22,7 @@
 
 #include "companion/run.h"
 #include "host/drives.h"
+#include "host/journal.h"
 #include "host/reach.h"
 #include "support/testsupport.h"
 
@@ -44,14 +45,15 @@ struct Result {
 const char kNotice[] = "files are deleted without being overwritten";
 
 // A loopback image of a file system ("ext4", "btrfs"), made and mounted for
-// the test (root, mkfs.TYPE and a loop device needed).
+// the test (root, mkfs.TYPE and a loop device needed); `options` go to
+// mkfs ("-O ^has_journal").
 class LoopImage {
 public:
-    // With `inMemory`, the image lies on a tmpfs of its own, which has no
-    // drive: whether the loop device turns is then its own word alone
-    // (SetRotational).
+    // With `inMemory`, the image
+    // lies on a tmpfs of its own, which has no drive: whether the loop
+    // device turns is then its own word alone (SetRotational).
     explicit LoopImage(const std::string& type, const std::string& size = "160M",
-                       bool inMemory = false) {
+                       const std::string& options = "", bool inMemory = false) {
         if (getuid() != 0 ||
             system(("command -v mkfs." + type + " >/dev/null 2>&1").c_str()) != 0) {
             return;
@@ -68,10 +70,10 @@ public:
         image_ = imageDir + "/" + type + ".img";
         mountPoint_ = dir_ / "mnt";
         MakeDir(mountPoint_);
-        const std::string quiet = type == "btrfs" ? " -q " : " -q -F ";
+        const std::string quiet = type == "btrfs" ? " -q " : type == "xfs" ? " -q -f " : " -q -F ";
         const std::string make = "truncate -s " + size + " " + image_ + " && mkfs." + type + quiet +
-                                 image_ + " >/dev/null 2>&1 && mount -o loop " + image_ + " " +
-                                 mountPoint_ + " >/dev/null 2>&1";
+                                 options + " " + image_ + " >/dev/null 2>&1 && mount -o loop " +
+                                 image_ + " " + mountPoint_ + " >/dev/null 2>&1";
         ok_ = system(make.c_str()) == 0;
         mounted_ = ok_;
     }
@@ -278,8 +280,9 @@ protected:
     }
 
     // When the temporary directory itself lies on a file system that the
-    // companion warns about (an overlay in a container, say), its notes are
-    // taken out, unless the test asks for them.
+    // companion warns about (an overlay in a container, say, or a journal
+    // that this user cannot clear), its notes are taken out, unless the test
+    // asks for them.
     std::string WithoutMachineNotes(const std::string& err) const {
         if (keepNotes || !TempIsNoted()) {
             return err;
@@ -303,10 +306,19 @@ protected:
         WriteFile(probe, "probe");
         host::OverwriteReach reach;
         char dos[host::kMaxDosPath + 1];
-        const bool noted = host::DosPathFromHost(probe, dos, sizeof dos) &&
-                           host::ExamineOverwriteReach(dos, reach) &&
-                           (reach.kind != host::ReachKind::InPlace || reach.shared ||
-                            reach.rotational == host::Rotational::No);
+        const bool mapped = host::DosPathFromHost(probe, dos, sizeof dos);
+        bool noted = mapped && host::ExamineOverwriteReach(dos, reach) &&
+                     (reach.kind != host::ReachKind::InPlace || reach.shared ||
+                      reach.rotational == host::Rotational::No);
+        host::Journals journals;
+        if (mapped && journals.Touch(dos) != 0) {
+            for (const host::JournalResult& result : journals.Survey()) {
+                noted = noted || result.outcome == host::JournalOutcome::NotPrivileged ||
+                        result.outcome == host::JournalOutcome::NotSupported ||
+                        (result.outcome == host::JournalOutcome::OtherType &&
+                         result.names == host::NamesKept::Journal);
+            }
+        }
         unlink(probe.c_str());
         return noted;
     }

@@ -341,6 +341,9 @@ run "$wipe" -q "$work/files/read-only.txt"
 saw tirvane-wipe 1 "$status" "a read-only file"
 run "$wipe" --no-such-option "$work/files/read-only.txt"
 saw tirvane-wipe 2 "$status" "an unknown option"
+# /proc is never ext4: a refusal whoever runs it.
+run "$wipe" --clear-journal /proc
+saw tirvane-wipe 3 "$status" "--clear-journal on another file system type"
 unreadable_settings
 run "$wipe" -q "$work/files/read-only.txt"
 saw tirvane-wipe 2 "$status" "settings that cannot be read"

@@ -1,0 +1,373 @@
+// The journals of the file systems a run touched: which file system holds a
+// directory (statfs, and the mount table for its name and mount point),
+// whether an ext4 has a journal (its sysfs entry tells without privilege),
+// and ext4's checkpoint, asked first as a dry run, then with the journal
+// zero-filled.
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
+
+#include "host/dos/internal.h"
+#include "host/dos/sys.h"
+#include "host/journal.h"
+
+namespace host {
+namespace {
+
+// The flags of ext4's checkpoint.
+constexpr unsigned kZeroOut = 2;  // zero-fill the journal once checkpointed
+constexpr unsigned kDryRun = 4;   // only check that the call would be taken
+
+constexpr std::uint32_t kExtMagic = 0xEF53U;  // ext2, ext3 and ext4 alike
+
+struct KnownType {
+    std::uint32_t magic;
+    const char* name;
+    NamesKept names;
+};
+
+// f_type values, as the kernel reports them: the ones whose records may
+// keep old names, and a few common others by name.
+const KnownType kKnownTypes[] = {
+    {0x58465342U, "xfs", NamesKept::Journal},
+    {0x3153464AU, "jfs", NamesKept::Journal},
+    {0x52654973U, "reiserfs", NamesKept::Journal},
+    {0x01161970U, "gfs2", NamesKept::Journal},
+    {0x7461636FU, "ocfs2", NamesKept::Journal},
+    {0x7366746EU, "ntfs3", NamesKept::Journal},
+    {0x5346544EU, "ntfs", NamesKept::Journal},
+    {0x9123683EU, "btrfs", NamesKept::OldCopies},
+    {0x2FC12FC1U, "zfs", NamesKept::OldCopies},
+    {0xCA451A4EU, "bcachefs", NamesKept::OldCopies},
+    {0xF2F52010U, "f2fs", NamesKept::OldCopies},
+    {0x3434U, "nilfs2", NamesKept::OldCopies},
+    {0x01021994U, "tmpfs", NamesKept::No},
+    {0x858458F6U, "ramfs", NamesKept::No},
+    {0x00009FA0U, "proc", NamesKept::No},
+    {0x62656572U, "sysfs", NamesKept::No},
+    {0x00004D44U, "vfat", NamesKept::No},
+    {0x2011BAB0U, "exfat", NamesKept::No},
+    {0x65735546U, "fuse", NamesKept::No},
+    {0x794C7630U, "overlay", NamesKept::No},
+    {0x6969U, "nfs", NamesKept::No},
+};
+
+const KnownType* TypeByMagic(std::uint32_t magic) {
+    for (const KnownType& t : kKnownTypes) {
+        if (t.magic == magic) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+// The whole of a small file of the kernel's (/proc, /sys); false when it
+// cannot be read.
+bool ReadKernelFile(const std::string& path, std::string& text) {
+    text.clear();
+    const int fd = sys::OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    char buffer[8192];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = sys::Read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    const int saved = errno;
+    sys::Close(fd);
+    errno = saved;
+    return ok;
+}
+
+// A field of the mount table, whose blanks and backslashes are written as
+// octal escapes ("\040").
+std::string Unescaped(const std::string& field) {
+    const auto octal = [&](std::size_t at) { return field[at] >= '0' && field[at] <= '7'; };
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) &&
+            octal(i + 3)) {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                     (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t end = line.find(' ', at);
+        fields.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) {
+            break;
+        }
+        at = end + 1;
+    }
+    return fields;
+}
+
+// The mount point and type of the mount numbered `mountId` in the process's
+// mount table, or (with no id) of the first mount of the device.
+bool FindMount(bool byId, unsigned long long mountId, dev_t device, std::string& point,
+               std::string& type) {
+    std::string table;
+    if (!ReadKernelFile("/proc/self/mountinfo", table)) {
+        return false;
+    }
+    const std::string numbers = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    std::size_t at = 0;
+    while (at < table.size()) {
+        std::size_t end = table.find('\n', at);
+        end = end == std::string::npos ? table.size() : end;
+        const std::vector<std::string> f = Fields(table.substr(at, end - at));
+        at = end + 1;
+        // id parent major:minor root mount-point options [optional...] - type source ...
+        std::size_t dash = 6;
+        while (dash < f.size() && f[dash] != "-") {
+            ++dash;
+        }
+        if (f.size() < 5 || dash + 1 >= f.size()) {
+            continue;
+        }
+        const bool match = byId ? f[0] == std::to_string(mountId) : f[2] == numbers;
+        if (match) {
+            point = Unescaped(f[4]);
+            type = Unescaped(f[dash + 1]);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the ext4 on the device has a journal, as its sysfs entry tells
+// anyone: 1, 0, or -1 when that cannot be told (a kernel before 5.10).
+int HasJournal(dev_t device) {
+    std::string target;
+    const std::string link =
+        "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    if (sys::ReadLinkAt(AT_FDCWD, link.c_str(), target) != 0) {
+        return -1;
+    }
+    const std::string name = target.substr(target.find_last_of('/') + 1);
+    std::string task;
+    if (name.empty() || !ReadKernelFile("/sys/fs/ext4/" + name + "/journal_task", task)) {
+        return -1;
+    }
+    while (!task.empty() && (task.back() == '\n' || task.back() == ' ')) {
+        task.pop_back();
+    }
+    if (task.empty()) {
+        return -1;
+    }
+    return task == "<none>" ? 0 : 1;
+}
+
+// What the file system that holds the open directory `fd` is, and (with
+// `clear`) its journal cleared.
+JournalResult Examine(int fd, bool pathOnly, bool clear) {
+    JournalResult result;
+    struct stat st;
+    struct statfs fs;
+    if (sys::Fstat(fd, &st) != 0 || sys::Fstatfs(fd, &fs) != 0) {
+        result.cause = std::strerror(errno);
+        return result;
+    }
+    result.fileSystem = static_cast<unsigned long long>(st.st_dev);
+    const auto magic = static_cast<std::uint32_t>(fs.f_type);
+    const KnownType* known = TypeByMagic(magic);
+
+    unsigned long long mountId = 0;
+    const bool byId = sys::MountId(fd, mountId) == 0;
+    if (!FindMount(byId, mountId, st.st_dev, result.mountPoint, result.typeName)) {
+        std::string here;
+        if (sys::ReadLinkAt(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), here) == 0 &&
+            !here.empty() && here[0] == '/') {
+            result.mountPoint = here;
+        }
+    }
+    if (result.typeName.empty()) {
+        if (magic == kExtMagic) {
+            result.typeName = "ext4";
+        } else if (known != nullptr) {
+            result.typeName = known->name;
+        } else {
+            char hex[32];
+            std::snprintf(hex, sizeof hex, "type 0x%X", static_cast<unsigned>(magic));
+            result.typeName = hex;
+        }
+    }
+    if (magic != kExtMagic) {
+        result.outcome = JournalOutcome::OtherType;
+        result.names = known != nullptr ? known->names : NamesKept::No;
+        return result;
+    }
+
+    // A directory held by its path only (one that could not be read) is
+    // opened for the call, which root always can.
+    int callFd = fd;
+    if (pathOnly) {
+        callFd = sys::OpenAt(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    }
+    int error = 0;
+    if (callFd < 0) {
+        error = errno == EACCES ? EPERM : errno;
+    } else if (sys::Ext4Checkpoint(callFd, kZeroOut | kDryRun) != 0) {
+        error = errno;
+    } else if (clear && sys::Ext4Checkpoint(callFd, kZeroOut) != 0) {
+        result.outcome = JournalOutcome::Failed;
+        result.names = NamesKept::Journal;
+        result.cause = std::strerror(errno);
+    } else {
+        result.outcome = clear ? JournalOutcome::Cleared : JournalOutcome::Ready;
+        result.names = clear ? NamesKept::No : NamesKept::Journal;
+    }
+    if (callFd >= 0 && callFd != fd) {
+        sys::Close(callFd);
+    }
+    if (error == 0) {
+        return result;
+    }
+    const int journal = error == ENODEV ? 0 : HasJournal(st.st_dev);
+    result.names = journal == 0 ? NamesKept::No : NamesKept::Journal;
+    if (journal == 0) {
+        result.outcome = JournalOutcome::NoJournal;
+    } else if (error == EPERM) {
+        result.outcome = JournalOutcome::NotPrivileged;
+    } else if (error == ENOTTY || error == EINVAL || error == EOPNOTSUPP) {
+        result.outcome = JournalOutcome::NotSupported;
+    } else {
+        result.outcome = JournalOutcome::Failed;
+        result.cause = std::strerror(error);
+    }
+    return result;
+}
+
+}  // namespace
+
+Journals::~Journals() {
+    for (const Held& held : held_) {
+        sys::Close(held.fd);
+    }
+}
+
+unsigned long long Journals::Touch(const char* dosPath) {
+    core::ResolvedPath resolved;
+    if (!core::ResolveDosPath(dosPath, resolved)) {
+        errno = ENOENT;
+        return 0;
+    }
+    return HoldDirectory(resolved.rootFd, resolved.systemDir);
+}
+
+unsigned long long Journals::TouchPlace(const char* dosPath) {
+    core::ResolvedPath resolved;
+    if (!core::ResolveDosPath(dosPath, resolved)) {
+        errno = ENOENT;
+        return 0;
+    }
+    struct stat st;
+    if (sys::FstatAt(resolved.rootFd, resolved.systemPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return 0;
+    }
+    return HoldDirectory(resolved.rootFd,
+                         S_ISDIR(st.st_mode) ? resolved.systemPath : resolved.systemDir);
+}
+
+unsigned long long Journals::HoldDirectory(int rootFd, const std::string& dir) {
+    struct stat st;
+    if (sys::FstatAt(rootFd, dir.c_str(), &st, 0) != 0) {
+        return 0;
+    }
+    const auto id = static_cast<unsigned long long>(st.st_dev);
+    for (const Held& held : held_) {
+        if (held.fileSystem == id) {
+            return id;
+        }
+    }
+    int fd = sys::OpenAt(rootFd, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    const bool pathOnly = fd < 0 && errno == EACCES;
+    if (pathOnly) {
+        fd = sys::OpenAt(rootFd, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        return 0;
+    }
+    // The directory as opened, should its name lead elsewhere by now.
+    struct stat opened;
+    if (sys::Fstat(fd, &opened) != 0) {
+        const int saved = errno;
+        sys::Close(fd);
+        errno = saved;
+        return 0;
+    }
+    const auto openedId = static_cast<unsigned long long>(opened.st_dev);
+    for (const Held& held : held_) {
+        if (held.fileSystem == openedId) {
+            sys::Close(fd);
+            return openedId;
+        }
+    }
+    held_.push_back(Held{openedId, fd, pathOnly});
+    return openedId;
+}
+
+std::vector<JournalResult> Journals::Run(bool clear) {
+    std::vector<JournalResult> results;
+    for (const Held& held : held_) {
+        JournalResult result = Examine(held.fd, held.pathOnly, clear);
+        result.fileSystem = held.fileSystem;
+        results_[held.fileSystem] = result;
+        results.push_back(result);
+    }
+    if (clear) {
+        for (const Held& held : held_) {
+            sys::Close(held.fd);
+        }
+        held_.clear();
+    }
+    return results;
+}
+
+std::vector<JournalResult> Journals::ClearAll() { return Run(true); }
+
+std::vector<JournalResult> Journals::Survey() { return Run(false); }
+
+const JournalResult* Journals::Outcome(unsigned long long fileSystem) const {
+    auto it = results_.find(fileSystem);
+    return it == results_.end() ? nullptr : &it->second;
+}
+
+JournalResult ClearJournal(const char* dosPath) {
+    Journals journals;
+    if (journals.TouchPlace(dosPath) == 0) {
+        JournalResult result;
+        result.cause = std::strerror(errno);
+        return result;
+    }
+    return journals.ClearAll().front();
+}
+
+}  // namespace host
