@@ -12,11 +12,13 @@
 #include "companion/options.h"
 #include "companion/progress.h"
 #include "companion/quote.h"
+#include "companion/traces.h"
 #include "filework/filework.h"
 #include "host/console.h"
 #include "host/drives.h"
 #include "host/kernel.h"
 #include "host/reach.h"
+#include "host/traces.h"
 #include "host/walk.h"
 #include "host/writebehind.h"
 #include "tirvane/tirvane.h"
@@ -167,15 +169,20 @@ public:
     // Tells what the batch found since the last time: files kept or not
     // removed after all, and what verification found.
     void TellBehind() {
+        std::set<int> left;  // the files the batch kept after all
         for (const host::BehindReport& report : batch_.TakeReports()) {
             auto it = waiting_.find(report.tag);
             if (it == waiting_.end()) {
                 continue;
             }
+            using Kind = host::BehindReport::Kind;
+            if (report.kind == Kind::Kept || report.kind == Kind::WrittenTo ||
+                report.kind == Kind::NotRemoved) {
+                left.insert(report.tag);
+            }
             const std::string& shown = it->second.shown;
             const std::string movedTo = MovedTo(shown, it->second.dosPath, report.dosPath);
             const char* removed = "; removed, its overwrite being on the disk";
-            using Kind = host::BehindReport::Kind;
             switch (report.kind) {
                 case Kind::Kept:
                     Report(shown, "overwrite failed: " + report.cause + KeptAs(movedTo));
@@ -216,14 +223,23 @@ public:
                     break;
             }
         }
-        // The files no longer waiting are told for good.
+        // The files no longer waiting are told for good; those gone take
+        // their desktop traces with them.
         const std::vector<host::WaitingFile> still = batch_.Waiting();
         std::set<int> tags;
         for (const host::WaitingFile& file : still) {
             tags.insert(file.tag);
         }
         for (auto it = waiting_.begin(); it != waiting_.end();) {
-            it = tags.count(it->first) == 0 ? waiting_.erase(it) : std::next(it);
+            if (tags.count(it->first) != 0) {
+                ++it;
+                continue;
+            }
+            if (left.count(it->first) == 0 && !it->second.hostPath.empty()) {
+                TellTraces(it->second.shown,
+                           host::ForgetHostFileTraces(it->second.hostPath, Overwrites()));
+            }
+            it = waiting_.erase(it);
         }
         PrepareLastWords(still);
     }
@@ -256,6 +272,23 @@ public:
 
     static void Report(const std::string& name, const std::string& text) {
         Tell("tirvane-wipe: " + QuoteName(name) + ": " + text + "\n");
+    }
+
+    // Tells what went of a gone file's desktop traces, and (once per run
+    // each) what was left of them.
+    void TellTraces(const std::string& shown, const host::DesktopTraces& traces) {
+        if (options_.quiet) {
+            return;
+        }
+        const std::string gone = TracesGone(traces);
+        if (!gone.empty()) {
+            Report(shown, gone);
+        }
+        for (const host::TraceNote& note : traces.notes) {
+            if (toldTraceNotes_.insert(note.file + '\n' + note.words).second) {
+                Tell("tirvane-wipe: note: " + QuoteName(note.file) + ": " + note.words + "\n");
+            }
+        }
     }
 
 private:
@@ -314,7 +347,15 @@ private:
                      *this);
         Tell(progress_.Finish());
         if (result.outcome == WipePending) {
-            waiting_[tag] = Waiting{shown, dosPath};
+            // Its host path is noted now: the drive that reaches it may be
+            // lent to another directory by the time its name has gone.
+            std::string hostPath;
+            if (!host::HostPathFromDos(dosPath.c_str(), hostPath)) {
+                hostPath.clear();
+            }
+            waiting_[tag] = Waiting{shown, dosPath, hostPath};
+        } else if (result.outcome == WipeGone) {
+            TellTraces(shown, result.traces);
         }
         TellBehind();
         if (Overwrites() && !options_.quiet) {
@@ -475,6 +516,7 @@ private:
     std::set<unsigned long long> toldKind_;
     std::set<unsigned long long> toldShared_;
     bool toldUnguarded_ = false;
+    std::set<std::string> toldTraceNotes_;
     // The walk under way: the named directory as a host path, and as given.
     std::string walkTop_;
     std::string walkGiven_;
@@ -482,6 +524,7 @@ private:
     struct Waiting {
         std::string shown;
         std::string dosPath;
+        std::string hostPath;  // the file's, for its desktop traces
     };
     std::map<int, Waiting> waiting_;
     int nextTag_ = 1;

@@ -7,6 +7,7 @@
 #include "host/bwcc.h"
 #include "host/drives.h"
 #include "host/kernel.h"
+#include "host/traces.h"
 #include "host/ui.h"
 #include "host/writebehind.h"
 #include "platform/tagged.h"
@@ -325,6 +326,13 @@ WipeResult WipeFile(const WipeRequest& request, WipeReporter& reporter) {
             result.outcome = WipePending;
             TagLstrcpy(result.path, WorkPath, FILEWORK_TAG);
         }
+    }
+
+    // The file is gone: so go its thumbnails and its entry in the recent
+    // files, known by the name it had. One whose name waits in the batch
+    // is left to the batch's holder.
+    if (overwritten && result.outcome == WipeGone) {
+        result.traces = ForgetDesktopTraces(request.path, overwrites);
     }
 
     TagGlobalFree(BlockBuffer, FILEWORK_TAG);
