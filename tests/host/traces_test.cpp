@@ -292,6 +292,7 @@ TEST_F(DesktopTracesTest, TheFilesThumbnailsAndBookmarkGoAndEverythingElseStays)
         EXPECT_EQ(testsupport::TreeBytes(cache), before);
         for (const std::string& remain : remains) {
             const std::string bytes = ReadFile(remain);
+            ASSERT_FALSE(bytes.empty());
             EXPECT_EQ(bytes == std::string(bytes.size(), '\0'), overwrite);
         }
         EXPECT_EQ(ReadFile(RecentFiles()), Xbel({a, b}));
