@@ -92,9 +92,8 @@ std::string Cause(const char* what) {
 // `folder`) when its text names `uri`. 1 when removed, else 0.
 int RemoveThumbnail(int dirFd, const std::string& folder, const std::string& name,
                     const std::string& uri, bool overwrite, DesktopTraces& out) {
-    const int access = overwrite ? O_RDWR : O_RDONLY;
-    const int fd =
-        sys::OpenAt(dirFd, name.c_str(), access | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const int fd = sys::OpenAt(dirFd, name.c_str(), O_RDONLY | kFlags);
     if (fd < 0) {
         return 0;  // none, or not one to be opened as a thumbnail
     }
@@ -105,18 +104,27 @@ int RemoveThumbnail(int dirFd, const std::string& folder, const std::string& nam
     const bool ours = sys::Fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                       st.st_size <= kLargestThumbnail && ReadAll(fd, st.st_size, png) &&
                       core::PngText(png, "Thumb::URI", text) && text == uri;
+    sys::Close(fd);
     if (!ours) {
-        sys::Close(fd);
         return 0;
     }
     // Another name of the same picture keeps it whatever is written here:
     // that name is not ours to spoil.
-    if (overwrite && st.st_nlink == 1 && !OverwriteWithZeros(fd, st.st_size)) {
-        out.notes.push_back(TraceNote{shown, Cause("could not be overwritten")});
-        sys::Close(fd);
-        return 0;
+    if (overwrite && st.st_nlink == 1) {
+        const int writable = sys::OpenAt(dirFd, name.c_str(), O_WRONLY | kFlags);
+        struct stat opened;
+        bool done = writable >= 0 && sys::Fstat(writable, &opened) == 0 && SameFile(st, opened) &&
+                    OverwriteWithZeros(writable, opened.st_size);
+        const std::string why = done ? std::string() : Cause("could not be overwritten");
+        if (writable >= 0 && sys::Close(writable) != 0) {
+            done = false;
+        }
+        if (!done) {
+            out.notes.push_back(
+                TraceNote{shown, why.empty() ? Cause("could not be overwritten") : why});
+            return 0;
+        }
     }
-    sys::Close(fd);
     struct stat now;
     if (sys::FstatAt(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(st, now)) {
         return 0;  // replaced meanwhile: what is there now is not the one looked at
@@ -264,13 +272,12 @@ void ForgetRecentEntry(const std::vector<std::string>& paths, DesktopTraces& out
         struct stat st;
         std::string text;
         std::string problem;
-        if (sys::Fstat(fd, &st) != 0) {
-            problem = Cause("could not be read");
-        } else if (!S_ISREG(st.st_mode)) {
+        const bool stated = sys::Fstat(fd, &st) == 0;
+        if (stated && !S_ISREG(st.st_mode)) {
             problem = "is not a regular file; left as it is";
-        } else if (st.st_size > kLargestRecentFiles) {
+        } else if (stated && st.st_size > kLargestRecentFiles) {
             problem = "is larger than 256 MiB; left as it is";
-        } else if (!ReadAll(fd, st.st_size, text)) {
+        } else if (!stated || !ReadAll(fd, st.st_size, text)) {
             problem = Cause("could not be read");
         }
         sys::Close(fd);

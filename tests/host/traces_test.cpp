@@ -365,6 +365,20 @@ TEST_F(DesktopTracesTest, NothingThereIsNothingDone) {
     EXPECT_EQ(traces.thumbnails, 0);
 }
 
+TEST_F(DesktopTracesTest, AThumbnailWithAnotherNameLosesOnlyThisOne) {
+    const std::string uri = testsupport::UriOf(OnC("a.txt"));
+    const std::string png = testsupport::ThumbnailOf(uri);
+    const std::string thumbnail = testsupport::PlaceThumbnail(cache, "large", uri, png);
+    const std::string other = config / "kept.png";
+    ASSERT_EQ(link(thumbnail.c_str(), other.c_str()), 0);
+
+    const host::DesktopTraces traces = host::ForgetDesktopTraces("C:\\a.txt", true);
+
+    EXPECT_EQ(traces.thumbnails, 1);
+    EXPECT_FALSE(testsupport::Exists(thumbnail));
+    EXPECT_EQ(ReadFile(other), png);
+}
+
 TEST_F(DesktopTracesTest, AFailedStepKeepsWhatItWouldHaveTaken) {
     const std::string uri = testsupport::UriOf(OnC("a.txt"));
     const std::string thumbnail =

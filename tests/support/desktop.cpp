@@ -88,7 +88,7 @@ std::string PlaceThumbnail(const std::string& cacheHome, const std::string& fold
                            const std::string& uri, const std::string& png) {
     const std::string dir = cacheHome + "/thumbnails/" + folder;
     MakeDir(dir);
-    const std::string path = dir + "/" + host::core::Md5Hex(uri) + ".png";
+    std::string path = dir + "/" + host::core::Md5Hex(uri) + ".png";
     WriteFile(path, png);
     return path;
 }
