@@ -164,6 +164,7 @@ public:
     void Finish() {
         batch_.Flush();
         TellBehind();
+        ForgetTraces();
     }
 
     // Tells what the batch found since the last time: files kept or not
@@ -224,7 +225,8 @@ public:
             }
         }
         // The files no longer waiting are told for good; those gone take
-        // their desktop traces with them.
+        // their desktop traces with them, those of a flush together.
+        bool flushed = false;
         const std::vector<host::WaitingFile> still = batch_.Waiting();
         std::set<int> tags;
         for (const host::WaitingFile& file : still) {
@@ -236,10 +238,13 @@ public:
                 continue;
             }
             if (left.count(it->first) == 0 && !it->second.hostPath.empty()) {
-                TellTraces(it->second.shown,
-                           host::ForgetHostFileTraces(it->second.hostPath, Overwrites()));
+                traced_.push_back(Traced{it->second.shown, it->second.hostPath});
+                flushed = true;
             }
             it = waiting_.erase(it);
+        }
+        if (flushed || traced_.size() >= kTracedTogether) {
+            ForgetTraces();
         }
         PrepareLastWords(still);
     }
@@ -274,21 +279,31 @@ public:
         Tell("tirvane-wipe: " + QuoteName(name) + ": " + text + "\n");
     }
 
-    // Tells what went of a gone file's desktop traces, and (once per run
-    // each) what was left of them.
-    void TellTraces(const std::string& shown, const host::DesktopTraces& traces) {
-        if (options_.quiet) {
+    // Forgets the desktop traces of the files gone since the last time,
+    // together, and tells what went of each, and (once per run each) what
+    // was left of them.
+    void ForgetTraces() {
+        if (traced_.empty()) {
             return;
         }
-        const std::string gone = TracesGone(traces);
-        if (!gone.empty()) {
-            Report(shown, gone);
+        std::vector<std::string> paths;
+        for (const Traced& file : traced_) {
+            paths.push_back(file.hostPath);
         }
-        for (const host::TraceNote& note : traces.notes) {
-            if (toldTraceNotes_.insert(note.file + '\n' + note.words).second) {
-                Tell("tirvane-wipe: note: " + QuoteName(note.file) + ": " + note.words + "\n");
+        const std::vector<host::DesktopTraces> done =
+            host::ForgetHostFilesTraces(paths, Overwrites());
+        for (std::size_t i = 0; i < done.size() && !options_.quiet; ++i) {
+            const std::string gone = TracesGone(done[i]);
+            if (!gone.empty()) {
+                Report(traced_[i].shown, gone);
+            }
+            for (const host::TraceNote& note : done[i].notes) {
+                if (toldTraceNotes_.insert(note.file + '\n' + note.words).second) {
+                    Tell("tirvane-wipe: note: " + QuoteName(note.file) + ": " + note.words + "\n");
+                }
             }
         }
+        traced_.clear();
     }
 
 private:
@@ -346,16 +361,18 @@ private:
                                  drives_, &batch_, tag},
                      *this);
         Tell(progress_.Finish());
+        // Its host path, for its desktop traces, is noted now: the drive
+        // that reaches it may be lent to another directory by the time its
+        // name has gone.
+        std::string hostPath;
+        if ((result.outcome == WipePending || result.outcome == WipeGone) &&
+            !host::HostPathFromDos(dosPath.c_str(), hostPath)) {
+            hostPath.clear();
+        }
         if (result.outcome == WipePending) {
-            // Its host path is noted now: the drive that reaches it may be
-            // lent to another directory by the time its name has gone.
-            std::string hostPath;
-            if (!host::HostPathFromDos(dosPath.c_str(), hostPath)) {
-                hostPath.clear();
-            }
             waiting_[tag] = Waiting{shown, dosPath, hostPath};
-        } else if (result.outcome == WipeGone) {
-            TellTraces(shown, result.traces);
+        } else if (result.outcome == WipeGone && !hostPath.empty()) {
+            traced_.push_back(Traced{shown, hostPath});
         }
         TellBehind();
         if (Overwrites() && !options_.quiet) {
@@ -516,6 +533,13 @@ private:
     std::set<unsigned long long> toldKind_;
     std::set<unsigned long long> toldShared_;
     bool toldUnguarded_ = false;
+    // The files gone whose desktop traces wait to be forgotten together.
+    struct Traced {
+        std::string shown;
+        std::string hostPath;
+    };
+    static constexpr std::size_t kTracedTogether = 128;
+    std::vector<Traced> traced_;
     std::set<std::string> toldTraceNotes_;
     // The walk under way: the named directory as a host path, and as given.
     std::string walkTop_;

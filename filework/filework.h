@@ -66,7 +66,8 @@ struct WipeResult {
     char path[kPathSize] = "";  // where the file stands now (TopSecret may have
                                 // renamed it); "" when gone
     // What went of the desktop's traces of the file (its thumbnails, its
-    // entry in the recent files) once it was gone; nothing while it waits.
+    // entry in the recent files) once it was gone; nothing with a batch,
+    // whose holder forgets them (ForgetHostFilesTraces).
     host::DesktopTraces traces;
 };
 

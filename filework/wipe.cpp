@@ -329,9 +329,9 @@ WipeResult WipeFile(const WipeRequest& request, WipeReporter& reporter) {
     }
 
     // The file is gone: so go its thumbnails and its entry in the recent
-    // files, known by the name it had. One whose name waits in the batch
-    // is left to the batch's holder.
-    if (overwritten && result.outcome == WipeGone) {
+    // files, known by the name it had. With a batch they are left to the
+    // batch's holder, which forgets those of many files together.
+    if (overwritten && result.outcome == WipeGone && request.batch == nullptr) {
         result.traces = ForgetDesktopTraces(request.path, overwrites);
     }
 

@@ -37,5 +37,10 @@ DesktopTraces ForgetDesktopTraces(const char* dosPath, bool overwrite);
 // The same for a file named by its absolute host path, lexically normal
 // (as HostPathFromDos gives it).
 DesktopTraces ForgetHostFileTraces(const std::string& hostPath, bool overwrite);
+// The same for many files gone, in one look at each thumbnail folder and
+// one reading of the recent files: what was done for each file, in order
+// (the notes of the recent files come with the first).
+std::vector<DesktopTraces> ForgetHostFilesTraces(const std::vector<std::string>& hostPaths,
+                                                 bool overwrite);
 
 }  // namespace host

@@ -122,6 +122,7 @@ void ResetClock();
 void ResetConsole();
 void ResetDosCalls();
 void ResetProfiles();  // forgets the last settings file read
+void ResetTraces();    // forgets the last recent files read
 
 // Whether a signal has interrupted the process (see CatchInterruptions):
 // file calls then refuse.

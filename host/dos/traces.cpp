@@ -11,6 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -167,25 +170,38 @@ std::vector<std::string> ThumbnailFolders() {
     return folders;
 }
 
-void ForgetThumbnails(const std::vector<std::string>& paths, bool overwrite, DesktopTraces& out) {
-    std::vector<std::string> uris;
-    for (const std::string& path : paths) {
-        for (core::UriEscaping escaping :
-             {core::UriEscaping::Unreserved, core::UriEscaping::PathChars}) {
-            const std::string uri = core::FileUri(path, escaping);
-            if (std::find(uris.begin(), uris.end(), uri) == uris.end()) {
-                uris.push_back(uri);
-            }
-        }
+// The names each file may go by, and the thumbnails' names for them.
+struct Gone {
+    std::vector<std::string> paths;  // as named, and as its directory's links lead
+    std::vector<std::string> uris;   // every way of writing them as a URI
+};
+
+// Up to this many thumbnails are looked for in a folder by name; more, in
+// one listing of the folder.
+constexpr std::size_t kLookUpsPerFolder = 16;
+
+void ForgetThumbnails(const std::vector<Gone>& files, bool overwrite,
+                      std::vector<DesktopTraces>& out) {
+    std::size_t lookUps = 0;
+    for (const Gone& file : files) {
+        lookUps += file.uris.size();
     }
     for (const std::string& folder : ThumbnailFolders()) {
-        const int dirFd = sys::OpenAt(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int dirFd = sys::OpenAt(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirFd < 0) {
             continue;
         }
-        for (const std::string& uri : uris) {
-            out.thumbnails +=
-                RemoveThumbnail(dirFd, folder, core::Md5Hex(uri) + ".png", uri, overwrite, out);
+        std::vector<std::string> listed;
+        const bool listing = lookUps > kLookUpsPerFolder && sys::ReadNames(dirFd, listed) == 0;
+        const std::unordered_set<std::string> names(listed.begin(), listed.end());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            for (const std::string& uri : files[i].uris) {
+                const std::string name = core::Md5Hex(uri) + ".png";
+                if (!listing || names.count(name) != 0) {
+                    out[i].thumbnails +=
+                        RemoveThumbnail(dirFd, folder, name, uri, overwrite, out[i]);
+                }
+            }
         }
         sys::Close(dirFd);
     }
@@ -238,7 +254,43 @@ Replaced ReplaceRecentFiles(const std::string& path, int dirFd, const std::strin
     return Replaced::Failed;
 }
 
-void ForgetRecentEntry(const std::vector<std::string>& paths, DesktopTraces& out) {
+// What the recent files held when last read without a bookmark of the
+// files asked for: the file's identity and times, and the paths its
+// bookmarks name. Unchanged, they need not be read again for files whose
+// paths are not among them.
+struct RecentSeen {
+    bool valid = false;
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+    std::unordered_set<std::string> named;
+};
+
+RecentSeen& LastSeen() {
+    static RecentSeen seen;
+    return seen;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool StillAsSeen(const std::string& path, const struct stat& st) {
+    const RecentSeen& seen = LastSeen();
+    return seen.valid && seen.path == path && seen.dev == st.st_dev && seen.ino == st.st_ino &&
+           seen.size == st.st_size && SameTime(seen.modified, st.st_mtim) &&
+           SameTime(seen.changed, st.st_ctim);
+}
+
+void ForgetRecentEntries(const std::vector<Gone>& files, std::vector<DesktopTraces>& results) {
+    DesktopTraces& out = results.front();  // the notes of the recent files
+    std::vector<std::string> paths;
+    for (const Gone& file : files) {
+        paths.insert(paths.end(), file.paths.begin(), file.paths.end());
+    }
     const std::string data = core::UserBaseDirectory("XDG_DATA_HOME", ".local/share");
     if (data.empty()) {
         return;
@@ -273,6 +325,12 @@ void ForgetRecentEntry(const std::vector<std::string>& paths, DesktopTraces& out
         std::string text;
         std::string problem;
         const bool stated = sys::Fstat(fd, &st) == 0;
+        if (stated && StillAsSeen(path, st) &&
+            std::none_of(paths.begin(), paths.end(),
+                         [](const std::string& p) { return LastSeen().named.count(p) != 0; })) {
+            sys::Close(fd);
+            return;
+        }
         if (stated && !S_ISREG(st.st_mode)) {
             problem = "is not a regular file; left as it is";
         } else if (stated && st.st_size > kLargestRecentFiles) {
@@ -291,8 +349,13 @@ void ForgetRecentEntry(const std::vector<std::string>& paths, DesktopTraces& out
             return;
         }
         if (cut.removed == 0) {
+            RecentSeen& seen = LastSeen();
+            seen = RecentSeen{true,       path,       st.st_dev,  st.st_ino,
+                              st.st_size, st.st_mtim, st.st_ctim, {}};
+            seen.named.insert(cut.named.begin(), cut.named.end());
             return;
         }
+        LastSeen().valid = false;
         const int dirFd = sys::OpenAt(AT_FDCWD, core::HostParent(path).c_str(),
                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirFd < 0) {
@@ -302,7 +365,13 @@ void ForgetRecentEntry(const std::vector<std::string>& paths, DesktopTraces& out
         const Replaced replaced = ReplaceRecentFiles(path, dirFd, cut.text, st, out);
         sys::Close(dirFd);
         if (replaced == Replaced::Done) {
-            out.recentEntry = true;
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                for (const std::string& name : files[i].paths) {
+                    if (std::find(cut.cut.begin(), cut.cut.end(), name) != cut.cut.end()) {
+                        results[i].recentEntry = true;
+                    }
+                }
+            }
         }
         if (replaced != Replaced::Changed) {
             return;
@@ -314,27 +383,58 @@ void ForgetRecentEntry(const std::vector<std::string>& paths, DesktopTraces& out
 
 }  // namespace
 
-DesktopTraces ForgetHostFileTraces(const std::string& hostPath, bool overwrite) {
-    DesktopTraces out;
-    if (hostPath.empty() || hostPath[0] != '/') {
-        return out;
-    }
-    // The file as named, and as the links of its directory lead.
-    std::vector<std::string> paths = {hostPath};
-    std::string dir;
-    std::string name;
-    core::SplitHostPath(hostPath, dir, name);
-    const std::string real = sys::RealPath(dir.c_str());
-    if (!real.empty()) {
-        const std::string resolved = core::JoinHostPath(real, name);
-        if (resolved != hostPath) {
-            paths.push_back(resolved);
+std::vector<DesktopTraces> ForgetHostFilesTraces(const std::vector<std::string>& hostPaths,
+                                                 bool overwrite) {
+    std::vector<DesktopTraces> results(hostPaths.size());
+    std::vector<Gone> files(hostPaths.size());
+    std::unordered_map<std::string, std::string> realDirs;  // files of a run share directories
+    for (std::size_t i = 0; i < hostPaths.size(); ++i) {
+        const std::string& hostPath = hostPaths[i];
+        if (hostPath.empty() || hostPath[0] != '/') {
+            continue;
+        }
+        Gone& file = files[i];
+        file.paths.push_back(hostPath);
+        std::string dir;
+        std::string name;
+        core::SplitHostPath(hostPath, dir, name);
+        auto known = realDirs.find(dir);
+        if (known == realDirs.end()) {
+            known = realDirs.emplace(dir, sys::RealPath(dir.c_str())).first;
+        }
+        if (!known->second.empty()) {
+            const std::string resolved = core::JoinHostPath(known->second, name);
+            if (resolved != hostPath) {
+                file.paths.push_back(resolved);
+            }
+        }
+        for (const std::string& path : file.paths) {
+            for (core::UriEscaping escaping :
+                 {core::UriEscaping::Unreserved, core::UriEscaping::PathChars}) {
+                std::string uri = core::FileUri(path, escaping);
+                if (std::find(file.uris.begin(), file.uris.end(), uri) == file.uris.end()) {
+                    file.uris.push_back(std::move(uri));
+                }
+            }
         }
     }
-    ForgetThumbnails(paths, overwrite, out);
-    ForgetRecentEntry(paths, out);
-    return out;
+    if (results.empty()) {
+        return results;
+    }
+    ForgetThumbnails(files, overwrite, results);
+    ForgetRecentEntries(files, results);
+    return results;
 }
+
+DesktopTraces ForgetHostFileTraces(const std::string& hostPath, bool overwrite) {
+    return ForgetHostFilesTraces({hostPath}, overwrite).front();
+}
+
+namespace core {
+
+void ResetTraces() { LastSeen() = RecentSeen{}; }
+
+}  // namespace core
 
 DesktopTraces ForgetDesktopTraces(const char* dosPath, bool overwrite) {
     core::ResolvedPath resolved;

@@ -584,10 +584,14 @@ XbelCut CutXbelBookmarks(std::string_view xbel, const std::vector<std::string>& 
     std::size_t kept = 0;  // the text before this is placed already
     for (const XmlScan::Bookmark& bookmark : scan.bookmarks) {
         std::string path;
-        if (!PathOfFileUri(bookmark.href, path) ||
-            std::find(paths.begin(), paths.end(), path) == paths.end()) {
+        if (!PathOfFileUri(bookmark.href, path)) {
             continue;
         }
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
+            cut.named.push_back(path);
+            continue;
+        }
+        cut.cut.push_back(path);
         std::size_t begin = bookmark.begin;
         std::size_t end = bookmark.end;
         std::size_t lineStart = begin;

@@ -33,9 +33,11 @@ bool PngText(std::string_view png, std::string_view keyword, std::string& text);
 
 // An XBEL file's text with the bookmarks of any of `paths` cut out.
 struct XbelCut {
-    bool parsed = false;  // the text is well-formed XML with an <xbel> root
-    int removed = 0;      // bookmarks cut out
-    std::string text;     // the text after the cut; every other byte as it was
+    bool parsed = false;             // the text is well-formed XML with an <xbel> root
+    int removed = 0;                 // bookmarks cut out
+    std::string text;                // the text after the cut; every other byte as it was
+    std::vector<std::string> cut;    // the paths whose bookmarks were cut
+    std::vector<std::string> named;  // the paths the bookmarks left name
 };
 // Cuts each <bookmark> element under the root whose href is a file:// URI
 // of one of `paths` (compared as decoded paths, whatever the escaping):

@@ -97,6 +97,30 @@ TEST_F(CompanionTraces, EachFileWipedTakesItsOwnTracesAndSaysSo) {
     }
 }
 
+TEST_F(CompanionTraces, MoreFilesThanAreForgottenTogetherAllLoseTheirTraces) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) {
+        names.push_back("f" + std::to_string(i) + ".jpg");
+    }
+    Prepare(names);
+    for (const char* level : {"confidential", "secret"}) {
+        SCOPED_TRACE(level);
+        std::vector<std::string> args = {"-q", "--level", level};
+        for (const std::string& name : names) {
+            args.push_back(files / name);
+        }
+        const Result run = Wipe(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(Entries(files.path()).empty());
+        EXPECT_EQ(testsupport::TreeBytes(Cache()), others);
+        EXPECT_EQ(ReadFile(Recent()), Xbel(kept));
+        if (std::string(level) == "confidential") {
+            Prepare(names);
+        }
+    }
+}
+
 TEST_F(CompanionTraces, QuietTakesTheTracesWithoutAWord) {
     Prepare({"a.jpg", "b.jpg"});
     const Result run = Wipe({"-q", "--level", "secret", files / "a.jpg", files / "b.jpg"});

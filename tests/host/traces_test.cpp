@@ -365,6 +365,62 @@ TEST_F(DesktopTracesTest, NothingThereIsNothingDone) {
     EXPECT_EQ(traces.thumbnails, 0);
 }
 
+TEST_F(DesktopTracesTest, ManyFilesAreForgottenTogetherEachWithItsOwn) {
+    // More files than are looked up by name: each folder is listed once.
+    std::vector<std::string> paths;
+    std::vector<std::string> bookmarks;
+    std::vector<std::string> kept;
+    for (int i = 0; i < 30; ++i) {
+        const std::string path = OnC("file " + std::to_string(i) + ".jpg");
+        const std::string uri = testsupport::UriOf(path);
+        paths.push_back(path);
+        // Every third file has no thumbnail, every second no bookmark.
+        if (i % 3 != 0) {
+            testsupport::PlaceThumbnail(cache, i % 2 == 0 ? "normal" : "fail/a", uri,
+                                        testsupport::ThumbnailOf(uri));
+        }
+        const std::string other = XbelBookmark(uri + "~", "image/jpeg", "eog");
+        testsupport::PlaceThumbnail(cache, "large", uri + "~", testsupport::ThumbnailOf(uri + "~"));
+        kept.push_back(other);
+        if (i % 2 != 0) {
+            bookmarks.push_back(XbelBookmark(uri, "image/jpeg", "eog"));
+        }
+        bookmarks.push_back(other);
+    }
+    WriteFile(RecentFiles(), Xbel(bookmarks));
+    const auto others = testsupport::TreeBytes(cache + "/thumbnails/large");
+
+    const std::vector<host::DesktopTraces> traces = host::ForgetHostFilesTraces(paths, false);
+
+    ASSERT_EQ(traces.size(), paths.size());
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(traces[static_cast<std::size_t>(i)].thumbnails, i % 3 != 0 ? 1 : 0) << i;
+        EXPECT_EQ(traces[static_cast<std::size_t>(i)].recentEntry, i % 2 != 0) << i;
+    }
+    std::map<std::string, std::string> left;
+    for (const auto& [name, bytes] : others) {
+        left["thumbnails/large/" + name] = bytes;
+    }
+    EXPECT_EQ(testsupport::TreeBytes(cache), left);
+    EXPECT_EQ(ReadFile(RecentFiles()), Xbel(kept));
+}
+
+TEST_F(DesktopTracesTest, RecentFilesChangedSinceTheLastLookAreReadAgain) {
+    const std::string a = testsupport::UriOf(OnC("a.txt"));
+    const std::string b = testsupport::UriOf(OnC("b.txt"));
+    WriteFile(RecentFiles(), Xbel({XbelBookmark(b, "text/plain", "gedit")}));
+    EXPECT_FALSE(host::ForgetDesktopTraces("C:\\a.txt", false).recentEntry);
+    // The desktop writes a bookmark of the same length in its place.
+    WriteFile(RecentFiles(), Xbel({XbelBookmark(a, "text/plain", "gedit")}));
+    EXPECT_TRUE(host::ForgetDesktopTraces("C:\\a.txt", false).recentEntry);
+    EXPECT_EQ(ReadFile(RecentFiles()), Xbel({}));
+    // Unchanged, and named: read again.
+    WriteFile(RecentFiles(), Xbel({XbelBookmark(b, "text/plain", "gedit")}));
+    EXPECT_FALSE(host::ForgetDesktopTraces("C:\\a.txt", false).recentEntry);
+    EXPECT_TRUE(host::ForgetDesktopTraces("C:\\b.txt", false).recentEntry);
+    EXPECT_EQ(ReadFile(RecentFiles()), Xbel({}));
+}
+
 TEST_F(DesktopTracesTest, AThumbnailWithAnotherNameLosesOnlyThisOne) {
     const std::string uri = testsupport::UriOf(OnC("a.txt"));
     const std::string png = testsupport::ThumbnailOf(uri);
