@@ -164,7 +164,6 @@ public:
     void Finish() {
         batch_.Flush();
         TellBehind();
-        ForgetTraces();
     }
 
     // Tells what the batch found since the last time: files kept or not
@@ -225,8 +224,7 @@ public:
             }
         }
         // The files no longer waiting are told for good; those gone take
-        // their desktop traces with them, those of a flush together.
-        bool flushed = false;
+        // their desktop traces with them, many together.
         const std::vector<host::WaitingFile> still = batch_.Waiting();
         std::set<int> tags;
         for (const host::WaitingFile& file : still) {
@@ -239,11 +237,10 @@ public:
             }
             if (left.count(it->first) == 0 && !it->second.hostPath.empty()) {
                 traced_.push_back(Traced{it->second.shown, it->second.hostPath});
-                flushed = true;
             }
             it = waiting_.erase(it);
         }
-        if (flushed || traced_.size() >= kTracedTogether) {
+        if (traced_.size() >= kTracedTogether) {
             ForgetTraces();
         }
         PrepareLastWords(still);
@@ -280,8 +277,8 @@ public:
     }
 
     // Forgets the desktop traces of the files gone since the last time,
-    // together, and tells what went of each, and (once per run each) what
-    // was left of them.
+    // together (at the end of the run, and whenever many wait), and tells
+    // what went of each, and (once per run each) what was left of them.
     void ForgetTraces() {
         if (traced_.empty()) {
             return;
@@ -538,7 +535,7 @@ private:
         std::string shown;
         std::string hostPath;
     };
-    static constexpr std::size_t kTracedTogether = 128;
+    static constexpr std::size_t kTracedTogether = 1024;
     std::vector<Traced> traced_;
     std::set<std::string> toldTraceNotes_;
     // The walk under way: the named directory as a host path, and as given.
@@ -637,6 +634,7 @@ int Run(const std::vector<std::string>& args) {
     // short: the flush ends, and every file is as told.
     const bool allReached = host::Interruption() == 0;
     wiper.Finish();
+    wiper.ForgetTraces();
     if (const int signal = host::Interruption()) {
         Wiper::Tell(std::string("tirvane-wipe: interrupted by ") + SignalName(signal) +
                     (allReached ? " during the last flush, which was finished: every file is as "

@@ -115,8 +115,8 @@ void Report(Batch::State& batch, int tag, BehindReport::Kind kind, const std::st
     batch.reports.push_back(BehindReport{tag, kind, dosPath, cause});
 }
 
-// Whether one syncfs brings every dirty page of the file system that holds
-// fd to the device.
+}  // namespace
+
 bool SyncfsReachesTheDevice(int fd) {
     struct statfs fs {};
     if (sys::Fstatfs(fd, &fs) != 0) {
@@ -133,6 +133,8 @@ bool SyncfsReachesTheDevice(int fd) {
             return false;
     }
 }
+
+namespace {
 
 // Whether the extents before and after the overwrite are the same blocks,
 // none of them shared with another file.

@@ -108,6 +108,11 @@ bool ProfileCanWrite(std::string_view section, std::string_view key, std::string
 std::string ProfileUpdate(std::string_view contents, std::string_view section, std::string_view key,
                           std::string_view value);
 
+// Whether one syncfs brings every dirty page of the file system that holds
+// fd to the device (ext4, XFS, btrfs, f2fs, tmpfs); elsewhere each file
+// takes its own fdatasync.
+bool SyncfsReachesTheDevice(int fd);
+
 // The current drive letter ('A' to 'Z').
 char CurrentDrive();
 // 0 to 25 for a drive letter of either case; -1 for anything else.

@@ -35,6 +35,11 @@ constexpr off_t kLargestRecentFiles = off_t{256} << 20;
 
 const char* const kSizeFolders[] = {"normal", "large", "x-large", "xx-large"};
 
+// A thumbnail is opened without following a link, and never as a terminal.
+constexpr int kOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+// Thumbnails overwritten and brought to the device together, at most.
+constexpr std::size_t kThumbnailsTogether = 64;
+
 // Reads the whole open file of `size` bytes (as it stood). False on a
 // failed read.
 bool ReadAll(int fd, off_t size, std::string& contents) {
@@ -65,9 +70,8 @@ bool WriteAll(int fd, const std::string& contents) {
     return true;
 }
 
-// Overwrites the open file's `size` bytes with zeros and brings them to the
-// device.
-bool OverwriteWithZeros(int fd, off_t size) {
+// Writes zeros over the open file's `size` bytes.
+bool WriteZeros(int fd, off_t size) {
     static const char zeros[65536] = {};
     off_t done = 0;
     while (done < size) {
@@ -80,7 +84,7 @@ bool OverwriteWithZeros(int fd, off_t size) {
         }
         done += n;
     }
-    return sys::Fdatasync(fd) == 0;
+    return true;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -91,52 +95,87 @@ std::string Cause(const char* what) {
     return std::string(what) + " (" + std::strerror(errno) + "); left as it is";
 }
 
-// Removes the thumbnail `name` of the folder open at dirFd (known as
-// `folder`) when its text names `uri`. 1 when removed, else 0.
-int RemoveThumbnail(int dirFd, const std::string& folder, const std::string& name,
-                    const std::string& uri, bool overwrite, DesktopTraces& out) {
-    constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    const int fd = sys::OpenAt(dirFd, name.c_str(), O_RDONLY | kFlags);
+// A thumbnail of a file gone, found in a folder.
+struct Found {
+    std::size_t file = 0;  // which of the files gone
+    std::string name;
+    struct stat st {};
+    int fd = -1;        // open for its overwrite
+    bool left = false;  // kept, with a note
+};
+
+// Whether the thumbnail `name` of the folder open at dirFd is the one of
+// `uri`: a regular file, a PNG whose text says that URI.
+bool IsThumbnailOf(int dirFd, const std::string& name, const std::string& uri, struct stat& st) {
+    const int fd = sys::OpenAt(dirFd, name.c_str(), O_RDONLY | kOpenFlags);
     if (fd < 0) {
-        return 0;  // none, or not one to be opened as a thumbnail
+        return false;  // none, or not one to be opened as a thumbnail
     }
-    const std::string shown = core::JoinHostPath(folder, name);
-    struct stat st;
     std::string png;
     std::string text;
     const bool ours = sys::Fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                       st.st_size <= kLargestThumbnail && ReadAll(fd, st.st_size, png) &&
                       core::PngText(png, "Thumb::URI", text) && text == uri;
     sys::Close(fd);
-    if (!ours) {
-        return 0;
-    }
-    // Another name of the same picture keeps it whatever is written here:
-    // that name is not ours to spoil.
-    if (overwrite && st.st_nlink == 1) {
-        const int writable = sys::OpenAt(dirFd, name.c_str(), O_WRONLY | kFlags);
+    return ours;
+}
+
+// Overwrites the thumbnails found in the folder open at dirFd (known as
+// `folder`) with zeros, brings them to the device together, and removes
+// them; a thumbnail whose overwrite fails is kept, with a note. Another
+// name of the same picture keeps it whatever is written here: that name is
+// not ours to spoil, and a thumbnail with one is only removed.
+void RemoveThumbnails(int dirFd, const std::string& folder, std::vector<Found>& found,
+                      bool overwrite, std::vector<DesktopTraces>& out) {
+    auto leave = [&](Found& thumbnail, const char* what) {
+        thumbnail.left = true;
+        out[thumbnail.file].notes.push_back(
+            TraceNote{core::JoinHostPath(folder, thumbnail.name), Cause(what)});
+    };
+    int anyOpen = -1;
+    for (Found& thumbnail : found) {
+        if (!overwrite || thumbnail.st.st_nlink != 1) {
+            continue;
+        }
+        thumbnail.fd = sys::OpenAt(dirFd, thumbnail.name.c_str(), O_WRONLY | kOpenFlags);
         struct stat opened;
-        bool done = writable >= 0 && sys::Fstat(writable, &opened) == 0 && SameFile(st, opened) &&
-                    OverwriteWithZeros(writable, opened.st_size);
-        const std::string why = done ? std::string() : Cause("could not be overwritten");
-        if (writable >= 0 && sys::Close(writable) != 0) {
-            done = false;
-        }
-        if (!done) {
-            out.notes.push_back(
-                TraceNote{shown, why.empty() ? Cause("could not be overwritten") : why});
-            return 0;
+        if (thumbnail.fd < 0 || sys::Fstat(thumbnail.fd, &opened) != 0 ||
+            !SameFile(opened, thumbnail.st) || !WriteZeros(thumbnail.fd, opened.st_size)) {
+            leave(thumbnail, "could not be overwritten");
+        } else {
+            anyOpen = thumbnail.fd;
         }
     }
-    struct stat now;
-    if (sys::FstatAt(dirFd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(st, now)) {
-        return 0;  // replaced meanwhile: what is there now is not the one looked at
+    // To the device: one syncfs where it reaches it, else each on its own.
+    const bool together =
+        anyOpen >= 0 && core::SyncfsReachesTheDevice(anyOpen) && sys::Syncfs(anyOpen) == 0;
+    for (Found& thumbnail : found) {
+        if (thumbnail.fd < 0) {
+            continue;
+        }
+        if (!thumbnail.left && !together && sys::Fdatasync(thumbnail.fd) != 0) {
+            leave(thumbnail, "could not be overwritten");
+        }
+        if (sys::Close(thumbnail.fd) != 0 && !thumbnail.left) {
+            leave(thumbnail, "could not be overwritten");
+        }
+        thumbnail.fd = -1;
     }
-    if (sys::UnlinkAt(dirFd, name.c_str()) != 0) {
-        out.notes.push_back(TraceNote{shown, Cause("could not be removed")});
-        return 0;
+    for (Found& thumbnail : found) {
+        if (thumbnail.left) {
+            continue;
+        }
+        struct stat now;
+        if (sys::FstatAt(dirFd, thumbnail.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !SameFile(thumbnail.st, now)) {
+            continue;  // replaced meanwhile: what is there now is not the one looked at
+        }
+        if (sys::UnlinkAt(dirFd, thumbnail.name.c_str()) != 0) {
+            leave(thumbnail, "could not be removed");
+            continue;
+        }
+        ++out[thumbnail.file].thumbnails;
     }
-    return 1;
 }
 
 // The folders of the thumbnail cache: each size, and each program's folder
@@ -194,15 +233,27 @@ void ForgetThumbnails(const std::vector<Gone>& files, bool overwrite,
         std::vector<std::string> listed;
         const bool listing = lookUps > kLookUpsPerFolder && sys::ReadNames(dirFd, listed) == 0;
         const std::unordered_set<std::string> names(listed.begin(), listed.end());
+        // Found a group at a time, so that few descriptors stay open.
+        std::vector<Found> found;
+        auto removeFound = [&] {
+            RemoveThumbnails(dirFd, folder, found, overwrite, out);
+            found.clear();
+        };
         for (std::size_t i = 0; i < files.size(); ++i) {
             for (const std::string& uri : files[i].uris) {
-                const std::string name = core::Md5Hex(uri) + ".png";
-                if (!listing || names.count(name) != 0) {
-                    out[i].thumbnails +=
-                        RemoveThumbnail(dirFd, folder, name, uri, overwrite, out[i]);
+                Found thumbnail;
+                thumbnail.file = i;
+                thumbnail.name = core::Md5Hex(uri) + ".png";
+                if ((!listing || names.count(thumbnail.name) != 0) &&
+                    IsThumbnailOf(dirFd, thumbnail.name, uri, thumbnail.st)) {
+                    found.push_back(std::move(thumbnail));
+                }
+                if (found.size() >= kThumbnailsTogether) {
+                    removeFound();
                 }
             }
         }
+        removeFound();
         sys::Close(dirFd);
     }
 }

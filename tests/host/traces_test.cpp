@@ -435,17 +435,46 @@ TEST_F(DesktopTracesTest, AThumbnailWithAnotherNameLosesOnlyThisOne) {
     EXPECT_EQ(ReadFile(other), png);
 }
 
+TEST_F(DesktopTracesTest, WhenTheFileSystemsFlushFailsEachThumbnailIsFlushedOnItsOwn) {
+    const std::string uri = testsupport::UriOf(OnC("a.txt"));
+    std::vector<std::string> remains;
+    for (const char* folder : {"normal", "large"}) {
+        remains.push_back(Observe(
+            testsupport::PlaceThumbnail(cache, folder, uri, testsupport::ThumbnailOf(uri))));
+    }
+    int flushes = 0;
+    host::testing::SetFsCallHook([&flushes](int, const char* call) {
+        host::testing::FsCallFault fault;
+        if (std::strcmp(call, "syncfs") == 0) {
+            fault.error = EIO;
+        }
+        flushes += std::strcmp(call, "fdatasync") == 0 ? 1 : 0;
+        return fault;
+    });
+    const host::DesktopTraces traces = host::ForgetDesktopTraces("C:\\a.txt", true);
+    host::testing::SetFsCallHook(nullptr);
+    EXPECT_EQ(traces.thumbnails, 2);
+    EXPECT_TRUE(traces.notes.empty());
+    EXPECT_EQ(flushes, 2);
+    for (const std::string& remain : remains) {
+        const std::string bytes = ReadFile(remain);
+        EXPECT_EQ(bytes, std::string(bytes.size(), '\0'));
+    }
+}
+
 TEST_F(DesktopTracesTest, AFailedStepKeepsWhatItWouldHaveTaken) {
     const std::string uri = testsupport::UriOf(OnC("a.txt"));
     const std::string thumbnail =
         testsupport::PlaceThumbnail(cache, "normal", uri, testsupport::ThumbnailOf(uri));
     const std::string xbel = Xbel({XbelBookmark(uri, "text/plain", "gedit")});
     WriteFile(RecentFiles(), xbel);
-    // The thumbnail's overwrite does not reach the device, and the recent
-    // files cannot be renamed into place.
+    // The thumbnail's overwrite does not reach the device (neither with the
+    // file system's flush nor with its own), and the recent files cannot be
+    // brought there either.
     host::testing::SetFsCallHook([](int, const char* call) {
         host::testing::FsCallFault fault;
-        if (std::strcmp(call, "fdatasync") == 0 || std::strcmp(call, "renameat") == 0) {
+        if (std::strcmp(call, "syncfs") == 0 || std::strcmp(call, "fdatasync") == 0 ||
+            std::strcmp(call, "renameat") == 0) {
             fault.error = EIO;
         }
         return fault;
