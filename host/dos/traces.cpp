@@ -37,8 +37,6 @@ const char* const kSizeFolders[] = {"normal", "large", "x-large", "xx-large"};
 
 // A thumbnail is opened without following a link, and never as a terminal.
 constexpr int kOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-// Thumbnails overwritten and brought to the device together, at most.
-constexpr std::size_t kThumbnailsTogether = 64;
 
 // Reads the whole open file of `size` bytes (as it stood). False on a
 // failed read.
@@ -97,11 +95,18 @@ std::string Cause(const char* what) {
 
 // A thumbnail of a file gone, found in a folder.
 struct Found {
-    std::size_t file = 0;  // which of the files gone
+    std::size_t file = 0;    // which of the files gone
+    std::size_t folder = 0;  // which folder
     std::string name;
     struct stat st {};
-    int fd = -1;        // open for its overwrite
-    bool left = false;  // kept, with a note
+    bool written = false;  // overwritten, not yet on the device
+    bool left = false;     // kept, with a note
+};
+
+// A folder of the thumbnail cache, open.
+struct Folder {
+    std::string path;
+    int fd = -1;
 };
 
 // Whether the thumbnail `name` of the folder open at dirFd is the one of
@@ -120,51 +125,70 @@ bool IsThumbnailOf(int dirFd, const std::string& name, const std::string& uri, s
     return ours;
 }
 
-// Overwrites the thumbnails found in the folder open at dirFd (known as
-// `folder`) with zeros, brings them to the device together, and removes
+// Overwrites the thumbnails found with zeros, brings them to the device
+// together (one syncfs for each file system where it reaches the device;
+// elsewhere, or when it fails, each with its own fdatasync), then removes
 // them; a thumbnail whose overwrite fails is kept, with a note. Another
 // name of the same picture keeps it whatever is written here: that name is
 // not ours to spoil, and a thumbnail with one is only removed.
-void RemoveThumbnails(int dirFd, const std::string& folder, std::vector<Found>& found,
-                      bool overwrite, std::vector<DesktopTraces>& out) {
+void RemoveThumbnails(const std::vector<Folder>& folders, std::vector<Found>& found, bool overwrite,
+                      std::vector<DesktopTraces>& out) {
     auto leave = [&](Found& thumbnail, const char* what) {
         thumbnail.left = true;
-        out[thumbnail.file].notes.push_back(
-            TraceNote{core::JoinHostPath(folder, thumbnail.name), Cause(what)});
+        out[thumbnail.file].notes.push_back(TraceNote{
+            core::JoinHostPath(folders[thumbnail.folder].path, thumbnail.name), Cause(what)});
     };
-    int anyOpen = -1;
+    // Opens the thumbnail again for writing: -1 when it is not the one found.
+    auto reopen = [&](const Found& thumbnail) {
+        const int fd = sys::OpenAt(folders[thumbnail.folder].fd, thumbnail.name.c_str(),
+                                   O_WRONLY | kOpenFlags);
+        struct stat opened;
+        if (fd >= 0 && (sys::Fstat(fd, &opened) != 0 || !SameFile(opened, thumbnail.st))) {
+            sys::Close(fd);
+            return -1;
+        }
+        return fd;
+    };
     for (Found& thumbnail : found) {
         if (!overwrite || thumbnail.st.st_nlink != 1) {
             continue;
         }
-        thumbnail.fd = sys::OpenAt(dirFd, thumbnail.name.c_str(), O_WRONLY | kOpenFlags);
-        struct stat opened;
-        if (thumbnail.fd < 0 || sys::Fstat(thumbnail.fd, &opened) != 0 ||
-            !SameFile(opened, thumbnail.st) || !WriteZeros(thumbnail.fd, opened.st_size)) {
+        const int fd = reopen(thumbnail);
+        thumbnail.written = fd >= 0 && WriteZeros(fd, thumbnail.st.st_size);
+        if ((fd >= 0 && sys::Close(fd) != 0) || !thumbnail.written) {
             leave(thumbnail, "could not be overwritten");
-        } else {
-            anyOpen = thumbnail.fd;
         }
     }
-    // To the device: one syncfs where it reaches it, else each on its own.
-    const bool together =
-        anyOpen >= 0 && core::SyncfsReachesTheDevice(anyOpen) && sys::Syncfs(anyOpen) == 0;
-    for (Found& thumbnail : found) {
-        if (thumbnail.fd < 0) {
+    std::vector<dev_t> synced;  // the file systems brought to the device whole
+    std::vector<dev_t> tried;
+    for (const Found& thumbnail : found) {
+        const dev_t dev = thumbnail.st.st_dev;
+        if (!thumbnail.written || thumbnail.left ||
+            std::find(tried.begin(), tried.end(), dev) != tried.end()) {
             continue;
         }
-        if (!thumbnail.left && !together && sys::Fdatasync(thumbnail.fd) != 0) {
+        tried.push_back(dev);
+        const int fd = folders[thumbnail.folder].fd;
+        if (core::SyncfsReachesTheDevice(fd) && sys::Syncfs(fd) == 0) {
+            synced.push_back(dev);
+        }
+    }
+    for (Found& thumbnail : found) {
+        if (!thumbnail.written || thumbnail.left ||
+            std::find(synced.begin(), synced.end(), thumbnail.st.st_dev) != synced.end()) {
+            continue;
+        }
+        const int fd = reopen(thumbnail);
+        const bool flushed = fd >= 0 && sys::Fdatasync(fd) == 0;
+        if ((fd >= 0 && sys::Close(fd) != 0) || !flushed) {
             leave(thumbnail, "could not be overwritten");
         }
-        if (sys::Close(thumbnail.fd) != 0 && !thumbnail.left) {
-            leave(thumbnail, "could not be overwritten");
-        }
-        thumbnail.fd = -1;
     }
     for (Found& thumbnail : found) {
         if (thumbnail.left) {
             continue;
         }
+        const int dirFd = folders[thumbnail.folder].fd;
         struct stat now;
         if (sys::FstatAt(dirFd, thumbnail.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
             !SameFile(thumbnail.st, now)) {
@@ -225,36 +249,33 @@ void ForgetThumbnails(const std::vector<Gone>& files, bool overwrite,
     for (const Gone& file : files) {
         lookUps += file.uris.size();
     }
-    for (const std::string& folder : ThumbnailFolders()) {
-        const int dirFd = sys::OpenAt(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::vector<Folder> folders;
+    std::vector<Found> found;
+    for (const std::string& path : ThumbnailFolders()) {
+        const int dirFd = sys::OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirFd < 0) {
             continue;
         }
+        folders.push_back(Folder{path, dirFd});
         std::vector<std::string> listed;
         const bool listing = lookUps > kLookUpsPerFolder && sys::ReadNames(dirFd, listed) == 0;
         const std::unordered_set<std::string> names(listed.begin(), listed.end());
-        // Found a group at a time, so that few descriptors stay open.
-        std::vector<Found> found;
-        auto removeFound = [&] {
-            RemoveThumbnails(dirFd, folder, found, overwrite, out);
-            found.clear();
-        };
         for (std::size_t i = 0; i < files.size(); ++i) {
             for (const std::string& uri : files[i].uris) {
                 Found thumbnail;
                 thumbnail.file = i;
+                thumbnail.folder = folders.size() - 1;
                 thumbnail.name = core::Md5Hex(uri) + ".png";
                 if ((!listing || names.count(thumbnail.name) != 0) &&
                     IsThumbnailOf(dirFd, thumbnail.name, uri, thumbnail.st)) {
                     found.push_back(std::move(thumbnail));
                 }
-                if (found.size() >= kThumbnailsTogether) {
-                    removeFound();
-                }
             }
         }
-        removeFound();
-        sys::Close(dirFd);
+    }
+    RemoveThumbnails(folders, found, overwrite, out);
+    for (const Folder& folder : folders) {
+        sys::Close(folder.fd);
     }
 }
 
