@@ -109,29 +109,44 @@ struct Folder {
     int fd = -1;
 };
 
-// Whether the thumbnail `name` of the folder open at dirFd is the one of
-// `uri`: a regular file, a PNG whose text says that URI.
-bool IsThumbnailOf(int dirFd, const std::string& name, const std::string& uri, struct stat& st) {
-    const int fd = sys::OpenAt(dirFd, name.c_str(), O_RDONLY | kOpenFlags);
+// Whether the thumbnail in the folder open at dirFd is the one of `uri`: a
+// regular file, a PNG whose text says that URI. With `overwrite`, one that
+// is the file's only name is overwritten with zeros at once (not yet
+// brought to the device).
+bool TakeThumbnail(int dirFd, const std::string& uri, bool overwrite, Found& thumbnail) {
+    const char* name = thumbnail.name.c_str();
+    int fd = overwrite ? sys::OpenAt(dirFd, name, O_RDWR | kOpenFlags) : -1;
+    const bool writable = fd >= 0;
+    if (!writable) {
+        fd = sys::OpenAt(dirFd, name, O_RDONLY | kOpenFlags);
+    }
     if (fd < 0) {
         return false;  // none, or not one to be opened as a thumbnail
     }
+    struct stat& st = thumbnail.st;
     std::string png;
     std::string text;
     const bool ours = sys::Fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                       st.st_size <= kLargestThumbnail && ReadAll(fd, st.st_size, png) &&
                       core::PngText(png, "Thumb::URI", text) && text == uri;
-    sys::Close(fd);
+    if (ours && overwrite && st.st_nlink == 1) {
+        thumbnail.written = writable && WriteZeros(fd, st.st_size);
+        thumbnail.left = !thumbnail.written;
+    }
+    if (sys::Close(fd) != 0 && thumbnail.written) {
+        thumbnail.written = false;
+        thumbnail.left = true;
+    }
     return ours;
 }
 
-// Overwrites the thumbnails found with zeros, brings them to the device
-// together (one syncfs for each file system where it reaches the device;
-// elsewhere, or when it fails, each with its own fdatasync), then removes
-// them; a thumbnail whose overwrite fails is kept, with a note. Another
-// name of the same picture keeps it whatever is written here: that name is
-// not ours to spoil, and a thumbnail with one is only removed.
-void RemoveThumbnails(const std::vector<Folder>& folders, std::vector<Found>& found, bool overwrite,
+// Brings the thumbnails found, overwritten, to the device together (one
+// syncfs for each file system where it reaches the device; elsewhere, or
+// when it fails, each with its own fdatasync), then removes them; one
+// whose overwrite failed is kept, with a note. Another name of the same
+// picture keeps it whatever is written here: that name is not ours to
+// spoil, and a thumbnail with one is only removed.
+void RemoveThumbnails(const std::vector<Folder>& folders, std::vector<Found>& found,
                       std::vector<DesktopTraces>& out) {
     auto leave = [&](Found& thumbnail, const char* what) {
         thumbnail.left = true;
@@ -150,12 +165,8 @@ void RemoveThumbnails(const std::vector<Folder>& folders, std::vector<Found>& fo
         return fd;
     };
     for (Found& thumbnail : found) {
-        if (!overwrite || thumbnail.st.st_nlink != 1) {
-            continue;
-        }
-        const int fd = reopen(thumbnail);
-        thumbnail.written = fd >= 0 && WriteZeros(fd, thumbnail.st.st_size);
-        if ((fd >= 0 && sys::Close(fd) != 0) || !thumbnail.written) {
+        if (thumbnail.left) {
+            thumbnail.left = false;
             leave(thumbnail, "could not be overwritten");
         }
     }
@@ -267,13 +278,13 @@ void ForgetThumbnails(const std::vector<Gone>& files, bool overwrite,
                 thumbnail.folder = folders.size() - 1;
                 thumbnail.name = core::Md5Hex(uri) + ".png";
                 if ((!listing || names.count(thumbnail.name) != 0) &&
-                    IsThumbnailOf(dirFd, thumbnail.name, uri, thumbnail.st)) {
+                    TakeThumbnail(dirFd, uri, overwrite, thumbnail)) {
                     found.push_back(std::move(thumbnail));
                 }
             }
         }
     }
-    RemoveThumbnails(folders, found, overwrite, out);
+    RemoveThumbnails(folders, found, out);
     for (const Folder& folder : folders) {
         sys::Close(folder.fd);
     }
