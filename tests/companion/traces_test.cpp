@@ -159,12 +159,21 @@ TEST_F(CompanionTraces, RecentFilesThatAreNotXmlAreLeftWithOneNote) {
     const std::string broken = "<xbel version=\"1.0\">\n  <bookmark href=\"" +
                                testsupport::UriOf(files / "a.jpg") + "\">\n";
     WriteFile(Recent(), broken);
+    // The note is ours: kept where the machine's own notes are taken out.
+    keepNotes = true;
     const Result run = Wipe({"--level", "secret", files / "a.jpg", files / "b.jpg"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "tirvane-wipe: " + files / "a.jpg" + ": its 5 thumbnails were removed\n" +
-                           "tirvane-wipe: note: " + Recent() +
-                           ": could not be read as XML; left as it is\n" + "tirvane-wipe: " +
-                           files / "b.jpg" + ": its 5 thumbnails were removed\n");
+    std::string err;
+    for (const std::string& line : Lines(run.err)) {
+        if (line.find("recently-used.xbel") != std::string::npos ||
+            line.rfind("tirvane-wipe: note: ", 0) != 0) {
+            err += line + "\n";
+        }
+    }
+    EXPECT_EQ(err, "tirvane-wipe: " + files / "a.jpg" + ": its 5 thumbnails were removed\n" +
+                       "tirvane-wipe: note: " + Recent() +
+                       ": could not be read as XML; left as it is\n" +
+                       "tirvane-wipe: " + files / "b.jpg" + ": its 5 thumbnails were removed\n");
     EXPECT_EQ(ReadFile(Recent()), broken);
     EXPECT_EQ(testsupport::TreeBytes(Cache()), others);
 }
