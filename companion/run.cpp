@@ -17,12 +17,14 @@
 #include "companion/quote.h"
 #include "companion/receipt.h"
 #include "companion/sha256.h"
+#include "companion/traces.h"
 #include "filework/filework.h"
 #include "host/console.h"
 #include "host/drives.h"
 #include "host/journal.h"
 #include "host/kernel.h"
 #include "host/reach.h"
+#include "host/traces.h"
 #include "host/walk.h"
 #include "host/writebehind.h"
 #include "tirvane/tirvane.h"
@@ -200,16 +202,21 @@ public:
     // Tells what the batch found since the last time: files kept or not
     // removed after all, and what verification found.
     void TellBehind() {
+        std::set<int> left;  // the files the batch kept after all
         for (const host::BehindReport& report : batch_.TakeReports()) {
             auto it = waiting_.find(report.tag);
             if (it == waiting_.end()) {
                 continue;
             }
+            using Kind = host::BehindReport::Kind;
+            if (report.kind == Kind::Kept || report.kind == Kind::WrittenTo ||
+                report.kind == Kind::NotRemoved) {
+                left.insert(report.tag);
+            }
             const std::string& shown = it->second.shown;
             const std::string movedTo = MovedTo(shown, it->second.dosPath, report.dosPath);
             const char* removed = "; removed, its overwrite being on the disk";
             const std::size_t record = it->second.record;
-            using Kind = host::BehindReport::Kind;
             switch (report.kind) {
                 case Kind::Kept:
                     Report(shown, "overwrite failed: " + report.cause + KeptAs(movedTo));
@@ -264,14 +271,25 @@ public:
                 }
             }
         }
-        // The files no longer waiting are told for good.
+        // The files no longer waiting are told for good; those gone take
+        // their desktop traces with them, many together.
         const std::vector<host::WaitingFile> still = batch_.Waiting();
         std::set<int> tags;
         for (const host::WaitingFile& file : still) {
             tags.insert(file.tag);
         }
         for (auto it = waiting_.begin(); it != waiting_.end();) {
-            it = tags.count(it->first) == 0 ? waiting_.erase(it) : std::next(it);
+            if (tags.count(it->first) != 0) {
+                ++it;
+                continue;
+            }
+            if (left.count(it->first) == 0 && !it->second.hostPath.empty()) {
+                traced_.push_back(Traced{it->second.shown, it->second.hostPath});
+            }
+            it = waiting_.erase(it);
+        }
+        if (traced_.size() >= kTracedTogether) {
+            ForgetTraces();
         }
         PrepareLastWords(still);
     }
@@ -304,6 +322,33 @@ public:
 
     static void Report(const std::string& name, const std::string& text) {
         Tell("tirvane-wipe: " + QuoteName(name) + ": " + text + "\n");
+    }
+
+    // Forgets the desktop traces of the files gone since the last time,
+    // together (at the end of the run, and whenever many wait), and tells
+    // what went of each, and (once per run each) what was left of them.
+    void ForgetTraces() {
+        if (traced_.empty()) {
+            return;
+        }
+        std::vector<std::string> paths;
+        for (const Traced& file : traced_) {
+            paths.push_back(file.hostPath);
+        }
+        const std::vector<host::DesktopTraces> done =
+            host::ForgetHostFilesTraces(paths, Overwrites());
+        for (std::size_t i = 0; i < done.size() && !options_.quiet; ++i) {
+            const std::string gone = TracesGone(done[i]);
+            if (!gone.empty()) {
+                Report(traced_[i].shown, gone);
+            }
+            for (const host::TraceNote& note : done[i].notes) {
+                if (toldTraceNotes_.insert(note.file + '\n' + note.words).second) {
+                    Tell("tirvane-wipe: note: " + QuoteName(note.file) + ": " + note.words + "\n");
+                }
+            }
+        }
+        traced_.clear();
     }
 
 private:
@@ -383,10 +428,20 @@ private:
                 "overwritten",
                 Overwrites() && (result.outcome == WipeGone || result.outcome == WipePending));
         }
+        // Its host path, for its desktop traces, is noted now: the drive
+        // that reaches it may be lent to another directory by the time its
+        // name has gone.
+        std::string hostPath;
+        if ((result.outcome == WipePending || result.outcome == WipeGone) &&
+            !host::HostPathFromDos(dosPath.c_str(), hostPath)) {
+            hostPath.clear();
+        }
         if (result.outcome == WipePending) {
             waiting_[tag] =
                 Waiting{shown, dosPath, record,
-                        facts.examined && facts.reach.rotational == host::Rotational::No};
+                        facts.examined && facts.reach.rotational == host::Rotational::No, hostPath};
+        } else if (result.outcome == WipeGone && !hostPath.empty()) {
+            traced_.push_back(Traced{shown, hostPath});
         }
         TellBehind();
         if (Overwrites() && !options_.quiet) {
@@ -596,6 +651,14 @@ private:
     std::set<unsigned long long> toldShared_;
     std::set<unsigned long long> toldFlash_;
     bool toldUnguarded_ = false;
+    // The files gone whose desktop traces wait to be forgotten together.
+    struct Traced {
+        std::string shown;
+        std::string hostPath;
+    };
+    static constexpr std::size_t kTracedTogether = 1024;
+    std::vector<Traced> traced_;
+    std::set<std::string> toldTraceNotes_;
     // The walk under way: the named directory as a host path, and as given.
     std::string walkTop_;
     std::string walkGiven_;
@@ -603,8 +666,9 @@ private:
     struct Waiting {
         std::string shown;
         std::string dosPath;
-        std::size_t record;  // its record in the receipt, or kNoRecord
-        bool flash;          // on a drive that does not turn
+        std::size_t record;    // its record in the receipt, or kNoRecord
+        bool flash;            // on a drive that does not turn
+        std::string hostPath;  // the file's, for its desktop traces
     };
     std::map<int, Waiting> waiting_;
     int nextTag_ = 1;
@@ -738,6 +802,7 @@ int Run(const std::vector<std::string>& args) {
     // short: the flush ends, and every file is as told.
     const bool allReached = host::Interruption() == 0;
     wiper.Finish();
+    wiper.ForgetTraces();
     // Every name is gone: now the journals' copies of them, unless a signal
     // has asked the run to end.
     const std::vector<host::JournalResult> journals =

@@ -2,6 +2,7 @@
 // path buffers they share with the rest of the program.
 #pragma once
 
+#include "host/traces.h"
 #include "host/types.h"
 
 namespace host {
@@ -64,6 +65,10 @@ struct WipeResult {
     host::WORD error = 0;       // its DOS error code; 0 when gone
     char path[kPathSize] = "";  // where the file stands now (TopSecret may have
                                 // renamed it); "" when gone
+    // What went of the desktop's traces of the file (its thumbnails, its
+    // entry in the recent files) once it was gone; nothing with a batch,
+    // whose holder forgets them (ForgetHostFilesTraces).
+    host::DesktopTraces traces;
 };
 
 // What the wipe tells as it goes. The base class tells nothing.

@@ -8,6 +8,7 @@
 #include "host/drives.h"
 #include "host/hold.h"
 #include "host/kernel.h"
+#include "host/traces.h"
 #include "host/ui.h"
 #include "host/writebehind.h"
 #include "platform/tagged.h"
@@ -335,6 +336,13 @@ WipeResult WipeFile(const WipeRequest& request, WipeReporter& reporter) {
             result.outcome = WipePending;
             TagLstrcpy(result.path, WorkPath, FILEWORK_TAG);
         }
+    }
+
+    // The file is gone: so go its thumbnails and its entry in the recent
+    // files, known by the name it had. With a batch they are left to the
+    // batch's holder, which forgets those of many files together.
+    if (overwritten && result.outcome == WipeGone && request.batch == nullptr) {
+        result.traces = ForgetDesktopTraces(request.path, overwrites);
     }
 
     TagGlobalFree(BlockBuffer, FILEWORK_TAG);

@@ -4,7 +4,8 @@
 #
 #   fuzz/run.sh [seconds] [target...]     (default: 60 seconds, every target)
 #
-# Targets: profile, paths, drop. FUZZ_BUILD names another build directory.
+# Targets: profile, paths, drop, traces. FUZZ_BUILD names another build
+# directory.
 # Each run starts from the seeds in fuzz/corpus/<name>/ and from what earlier
 # runs found (<build>/corpus/<name>/, not committed). An input that fails is
 # kept in <build>/artifacts/<name>/ and the script exits with status 1.
@@ -14,7 +15,7 @@ build="${FUZZ_BUILD:-build-fuzz}"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(profile paths drop)
+[ ${#targets[@]} -gt 0 ] || targets=(profile paths drop traces)
 
 if ! command -v clang++ >/dev/null; then
   echo "fuzz/run.sh: clang++ is missing (apt-get install clang libclang-rt-14-dev)" >&2

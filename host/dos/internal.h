@@ -86,6 +86,11 @@ bool ProfileCanWrite(std::string_view section, std::string_view key, std::string
 std::string ProfileUpdate(std::string_view contents, std::string_view section, std::string_view key,
                           std::string_view value);
 
+// Whether one syncfs brings every dirty page of the file system that holds
+// fd to the device (ext4, XFS, btrfs, f2fs, tmpfs); elsewhere each file
+// takes its own fdatasync.
+bool SyncfsReachesTheDevice(int fd);
+
 // The current drive letter ('A' to 'Z').
 char CurrentDrive();
 
@@ -98,6 +103,7 @@ void ResetClock();
 void ResetConsole();
 void ResetDosCalls();
 void ResetProfiles();  // forgets the last settings file read
+void ResetTraces();    // forgets the last recent files read
 
 // Whether a signal has interrupted the process (see CatchInterruptions):
 // file calls then refuse.

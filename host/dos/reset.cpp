@@ -45,6 +45,7 @@ void ResetHost() {
     core::ResetConsole();
     core::ResetDosCalls();
     core::ResetProfiles();
+    core::ResetTraces();
     core::ResetInterruption();
     PretendFileSystemType("");
     BeforeTreeEntry(nullptr);

@@ -245,6 +245,10 @@ int Fchmod(int fd, mode_t mode) {
     return Before("fchmod") ? Noted("fchmod", fchmod(fd, mode)) : -1;
 }
 
+int Fchown(int fd, uid_t owner, gid_t group) {
+    return Before("fchown") ? Noted("fchown", fchown(fd, owner, group)) : -1;
+}
+
 off_t Lseek(int fd, off_t offset, int whence) {
     return Before("lseek") ? Noted("lseek", lseek(fd, offset, whence)) : -1;
 }
@@ -372,6 +376,20 @@ std::string WorkingDirectory() {
     }
     buffer.resize(std::strlen(buffer.c_str()));
     return buffer;
+}
+
+std::string RealPath(const char* path) {
+    if (!Before("realpath")) {
+        return std::string();
+    }
+    char* found = realpath(path, nullptr);
+    if (found == nullptr) {
+        Noted("realpath", -1);
+        return std::string();
+    }
+    std::string result = found;
+    std::free(found);
+    return result;
 }
 
 }  // namespace sys

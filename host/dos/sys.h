@@ -52,6 +52,7 @@ int ReadNames(int dirFd, std::vector<std::string>& names);
 int MakeTemporary(std::string& pattern);
 int Ftruncate(int fd, off_t length);
 int Fchmod(int fd, mode_t mode);
+int Fchown(int fd, uid_t owner, gid_t group);
 off_t Lseek(int fd, off_t offset, int whence);
 ssize_t Read(int fd, void* buffer, std::size_t count);
 ssize_t Write(int fd, const void* buffer, std::size_t count);
@@ -86,5 +87,8 @@ int Ext4Checkpoint(int fd, unsigned flags);
 int MountId(int fd, unsigned long long& id);
 // The process's working directory, or "" (errno set).
 std::string WorkingDirectory();
+// The absolute path of `path` with every link followed and no "." or "..",
+// or "" (errno set).
+std::string RealPath(const char* path);
 
 }  // namespace host::sys

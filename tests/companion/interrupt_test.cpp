@@ -141,7 +141,11 @@ TEST_F(CompanionInterruptTest, EachSignalHasItsStatusAndASecondEndsAtOnce) {
     MakeWatched("diary.txt", 3000);
     const Result calm = RunRaising(args, -1, {});
     ASSERT_EQ(calm.status, 0);
-    const int middle = static_cast<int>(Lines(calm.out).size()) / 2;
+    // Halfway to the last flush (which asks first what file system holds
+    // the file): the wipe is under way.
+    const std::vector<std::string> calls = Lines(calm.out);
+    const int middle =
+        static_cast<int>(std::find(calls.begin(), calls.end(), "fstatfs") - calls.begin()) / 2;
     const struct {
         std::vector<int> signals;
         int status;

@@ -157,7 +157,8 @@ private:
 class CompanionTest : public ::testing::Test {
 protected:
     // Runs tirvane-wipe with the arguments, in directory `cwd` (default: the
-    // files directory), with XDG_CONFIG_HOME pointing at `config`.
+    // files directory), with XDG_CONFIG_HOME pointing at `config` (and the
+    // user's cache and data directories at "cache" and "data" in it).
     Result Wipe(const std::vector<std::string>& args, const std::string& cwd = "") {
         // Another user may not reach the build tree (a checkout in a private
         // directory): that user runs a copy from the logs directory.
@@ -214,6 +215,8 @@ protected:
                 _exit(127);
             }
             setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+            setenv("XDG_CACHE_HOME", (config / "cache").c_str(), 1);
+            setenv("XDG_DATA_HOME", (config / "data").c_str(), 1);
             host::ResetDrives();
             if (setup) {
                 setup();
@@ -264,6 +267,8 @@ protected:
                 _exit(127);
             }
             setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+            setenv("XDG_CACHE_HOME", (config / "cache").c_str(), 1);
+            setenv("XDG_DATA_HOME", (config / "data").c_str(), 1);
             if (runAs != 0 && getuid() == 0 && (setgid(runAs) != 0 || setuid(runAs) != 0)) {
                 _exit(126);
             }

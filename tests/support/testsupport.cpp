@@ -77,6 +77,8 @@ void HostFixture::SetUp() {
     host::SetCurrentDosDirectory("C:\\");
     setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     setenv("XDG_STATE_HOME", (config / "state").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (config / "cache").c_str(), 1);
+    setenv("XDG_DATA_HOME", (config / "data").c_str(), 1);
     host::testing::SetClock(nullptr);
     host::InstallUi(&ui);
 }

@@ -49,7 +49,9 @@ bool Exists(const std::string& path);  // lstat: links count too
 void MakeDir(const std::string& path);
 
 // Fixture: drive C: mapped onto a temporary directory (and current),
-// XDG_CONFIG_HOME pointing into another one, the real clock, and a
+// XDG_CONFIG_HOME pointing into another one (and XDG_STATE_HOME,
+// XDG_CACHE_HOME, XDG_DATA_HOME into "state", "cache" and "data" there),
+// the real clock, and a
 // RecordingUi installed. Everything is restored afterwards.
 class HostFixture : public ::testing::Test {
 protected:
