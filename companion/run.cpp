@@ -72,6 +72,42 @@ const char* LevelName(short level) {
     return level == TopSecret ? "topsecret" : level == Secret ? "secret" : "confidential";
 }
 
+// How --clear-journal ended, as the receipt names it.
+const char* JournalOutcomeName(host::JournalOutcome outcome) {
+    switch (outcome) {
+        case host::JournalOutcome::Cleared:
+            return "cleared";
+        case host::JournalOutcome::NoJournal:
+            return "no_journal";
+        case host::JournalOutcome::NotPrivileged:
+        case host::JournalOutcome::NotSupported:
+        case host::JournalOutcome::OtherType:
+            return "refused";
+        case host::JournalOutcome::Ready:
+        case host::JournalOutcome::Failed:
+            break;
+    }
+    return "failed";
+}
+
+// The receipt's record of --clear-journal: PATH as given (its SHA-256, the
+// name itself only when asked), the type of its file system and whether its
+// journal was cleared.
+JsonObject JournalFields(const Options& options, const host::JournalResult& result) {
+    JsonObject fields;
+    fields.Text("name_sha256", Sha256Hex(options.clearJournal));
+    if (options.receiptNames) {
+        fields.Text("name", options.clearJournal);
+    }
+    if (result.typeName.empty()) {
+        fields.Null("filesystem");
+    } else {
+        fields.Text("filesystem", result.typeName);
+    }
+    fields.Bool("journal_cleared", result.outcome == host::JournalOutcome::Cleared);
+    return fields;
+}
+
 // Writes the receipt with its summary (the tool, the level, the signal that
 // ended the run if any); says so on standard error when it cannot.
 bool WriteReceipt(const Receipt& receipt, short level) {
@@ -715,21 +751,6 @@ int Run(const std::vector<std::string>& args) {
     host::CatchInterruptions();
     host::KeepTimeZone();
     g_workingDirectory = fs::current_path(g_workingDirectoryError);
-    if (options.clearJournalGiven) {
-        std::error_code error;
-        const fs::path hostPath = Absolute(options.clearJournal, error);
-        if (error || options.clearJournal.empty()) {
-            Wiper::Report(options.clearJournal.empty() ? "''" : options.clearJournal,
-                          "journal not cleared: " +
-                              (error ? error.message() : host::WhyNoEntry(std::string())));
-            return 1;
-        }
-        std::string normal = hostPath.lexically_normal().string();
-        while (normal.size() > 1 && normal.back() == '/') {
-            normal.pop_back();
-        }
-        return ClearJournalCommand(options.clearJournal, normal, options.quiet);
-    }
     // The receipt must be sure to have a place before anything is done.
     std::optional<Receipt> receipt;
     if (options.receiptGiven) {
@@ -740,6 +761,33 @@ int Run(const std::vector<std::string>& args) {
                         "; nothing is wiped\n");
             return 2;
         }
+    }
+    if (options.clearJournalGiven) {
+        std::error_code error;
+        const fs::path hostPath = Absolute(options.clearJournal, error);
+        int status = 1;
+        host::JournalResult result;
+        if (error || options.clearJournal.empty()) {
+            Wiper::Report(options.clearJournal.empty() ? "''" : options.clearJournal,
+                          "journal not cleared: " +
+                              (error ? error.message() : host::WhyNoEntry(std::string())));
+            result.cause = error ? error.message() : host::WhyNoEntry(std::string());
+        } else {
+            std::string normal = hostPath.lexically_normal().string();
+            while (normal.size() > 1 && normal.back() == '/') {
+                normal.pop_back();
+            }
+            status = ClearJournalCommand(options.clearJournal, normal, options.quiet, &result);
+        }
+        if (receipt) {
+            receipt->Add(
+                "clear_journal", JournalFields(options, result), JournalOutcomeName(result.outcome),
+                result.cause.empty() ? std::nullopt : std::optional<std::string>(result.cause));
+            if (!WriteReceipt(*receipt, Secret) && status == 0) {
+                status = 1;
+            }
+        }
+        return status;
     }
     if (options.freeSpaceGiven) {
         const int status = WipeFreeSpace(options, receipt ? &*receipt : nullptr);

@@ -531,7 +531,7 @@ namespace {
 // The receipt tells, for each file and for a fill, whether the journal of
 // its file system was cleared after the run: true as root at TopSecret and
 // after a fill, false without the privilege, null where nothing was done to
-// it (Secret, which renames nothing).
+// it (Secret, which renames nothing); --clear-journal leaves its own record.
 TEST_F(CompanionJournalTest, TheReceiptTellsWhetherTheJournalWasCleared) {
     if (!HasSetpriv() || system("command -v python3 >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "needs setpriv (util-linux) and python3";
@@ -546,7 +546,9 @@ TEST_F(CompanionJournalTest, TheReceiptTellsWhetherTheJournalWasCleared) {
               "import json, sys\n"
               "for line in open(sys.argv[1]):\n"
               "    r = json.loads(line)\n"
-              "    if 'summary' not in r:\n"
+              "    if r.get('kind') == 'clear_journal':\n"
+              "        print(r['kind'], json.dumps(r['journal_cleared']), r['outcome'])\n"
+              "    elif 'summary' not in r:\n"
               "        print(r['kind'], json.dumps(r['journal_cleared']))\n");
     const struct {
         const char* what;
@@ -559,6 +561,14 @@ TEST_F(CompanionJournalTest, TheReceiptTellsWhetherTheJournalWasCleared) {
         {"Secret as root", true, {"--level", "secret"}, "file null\nfile null\n"},
         {"a fill as root", true, {"--free-space", Top(ext4)}, "free_space true\n"},
         {"a fill unprivileged", false, {"--free-space", Top(ext4)}, "free_space false\n"},
+        {"--clear-journal as root",
+         true,
+         {"--clear-journal", Top(ext4)},
+         "clear_journal true cleared\n"},
+        {"--clear-journal unprivileged",
+         false,
+         {"--clear-journal", Top(ext4)},
+         "clear_journal false refused\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -571,7 +581,8 @@ TEST_F(CompanionJournalTest, TheReceiptTellsWhetherTheJournalWasCleared) {
             }
         }
         const Result run = WipeAs(c.privileged, args);
-        EXPECT_EQ(run.status, 0) << run.err;
+        const bool refused = c.args[0] == "--clear-journal" && !c.privileged;
+        EXPECT_EQ(run.status, refused ? 3 : 0) << run.err;
         const std::string out = logs / "cleared.out";
         ASSERT_EQ(system(("python3 " + script + " " + receipt + " >" + out).c_str()), 0);
         EXPECT_EQ(ReadFile(out), c.expected);
