@@ -15,9 +15,9 @@
 
 #include "host/dos/behind.h"
 #include "host/dos/internal.h"
+#include "host/dos/seams.h"
 #include "host/dos/sys.h"
 #include "host/kernel.h"
-#include "host/testing.h"
 
 namespace host {
 namespace core {
@@ -35,9 +35,6 @@ std::vector<OpenHandle>& Handles() {
 int g_openCount = 0;
 int g_dirtyWindows = 0;         // handles whose window holds unwritten bytes
 char* g_spareWindow = nullptr;  // the window of a closed handle, for the next
-
-int g_commits = 0;
-int g_writesLeft = -1;  // -1: writes never fail
 
 // Whether the handle's file is the entry with this device and inode.
 bool IsFile(OpenHandle& h, dev_t dev, ino_t ino) {
@@ -482,9 +479,9 @@ void CloseAllHandles() {
             Unregister(h);
         }
     }
-    g_commits = 0;
-    g_writesLeft = -1;
 }
+
+int OpenHandleCount() { return g_openCount; }
 
 }  // namespace core
 
@@ -515,14 +512,12 @@ int _lwrite(HFILE file, const void* buffer, UINT count) {
     if (h == nullptr) {
         return -1;
     }
-    if (core::g_writesLeft == 0) {
+    if (core::seams::WriteFails()) {
         core::SetFault(core::SystemFault(EIO, "write"));
         return -1;
     }
     if (count == 0) {
-        if (core::g_writesLeft > 0) {
-            --core::g_writesLeft;
-        }
+        core::seams::WriteDone();
         return 0;
     }
     if (buffer == nullptr) {
@@ -537,9 +532,7 @@ int _lwrite(HFILE file, const void* buffer, UINT count) {
                          : core::WriteStraight(*h, in, want, fault);
     core::SetFault(fault);
     if (done == static_cast<int>(want)) {
-        if (core::g_writesLeft > 0) {
-            --core::g_writesLeft;
-        }
+        core::seams::WriteDone();
     }
     return done;
 }
@@ -626,7 +619,7 @@ HFILE CloseHandle(HFILE file, Batch::State* batch, int tag, UINT flags) {
         if (Fault committed = Commit(fd)) {
             fault = committed;
         } else {
-            ++g_commits;
+            seams::CountCommit();
         }
     }
     if (sys::Close(fd) != 0 && errno != EINTR) {
@@ -644,14 +637,4 @@ HFILE _lclose(HFILE file) { return core::CloseHandle(file, nullptr, 0, 0); }
 HFILE BatchClose(Batch* batch, HFILE file, int tag, UINT flags) {
     return core::CloseHandle(file, batch != nullptr ? &batch->state() : nullptr, tag, flags);
 }
-
-namespace testing {
-
-void FailWritesAfter(int okWrites) { core::g_writesLeft = okWrites < 0 ? -1 : okWrites; }
-
-int OpenHandles() { return core::g_openCount; }
-
-int Commits() { return core::g_commits; }
-
-}  // namespace testing
 }  // namespace host

@@ -94,9 +94,7 @@ char CurrentDrive();
 void ResetFiles();
 void CloseAllStreams();
 void ResetMemory();
-void ResetClock();
 void ResetConsole();
-void ResetDosCalls();
 void ResetProfiles();  // forgets the last settings file read
 
 // Whether a signal has interrupted the process (see CatchInterruptions):
@@ -105,11 +103,3 @@ bool Interrupted();
 void ResetInterruption();
 
 }  // namespace host::core
-
-namespace host::testing {
-
-// Makes DosRename take its second way (link, then unlink), as on a file
-// system that refuses the no-replace rename. For the host's own tests.
-void ForceRenameFallback(bool on);
-
-}  // namespace host::testing

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,18 +19,13 @@
 
 #include "host/dos/fault.h"
 #include "host/dos/internal.h"
+#include "host/dos/seams.h"
 #include "host/dos/sys.h"
 #include "host/drives.h"
-#include "host/testing.h"
 #include "host/walk.h"
 
 namespace host {
 namespace {
-
-std::function<void(const std::string&)>& BeforeEntry() {
-    static std::function<void(const std::string&)> action;
-    return action;
-}
 
 const char* KindWords(mode_t mode) {
     if (S_ISFIFO(mode)) {
@@ -132,9 +126,7 @@ private:
 
     bool Entry(int dir, const std::string& dirPath, const std::string& name) {
         const std::string path = core::JoinHostPath(dirPath, name);
-        if (BeforeEntry()) {
-            BeforeEntry()(path);
-        }
+        core::seams::BeforeTreeEntry(path);
         struct stat st;
         if (sys::FstatAt(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) {
@@ -271,12 +263,4 @@ bool WipeTree(const std::string& hostPath, TreeVisitor& visitor) {
     sys::Close(parent);
     return gone;
 }
-
-namespace testing {
-
-void BeforeTreeEntry(std::function<void(const std::string& hostPath)> action) {
-    BeforeEntry() = std::move(action);
-}
-
-}  // namespace testing
 }  // namespace host
