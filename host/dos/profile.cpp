@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/dos/guard.h"
 #include "host/dos/internal.h"
 #include "host/dos/seams.h"
 #include "host/dos/sys.h"
@@ -94,10 +95,8 @@ bool ReadWhole(const std::string& path, std::string& contents, bool& exists, str
     }
     if (sys::Fstat(fd, &st) != 0) {
         problem = std::strerror(errno);
-    } else if (S_ISDIR(st.st_mode)) {
-        problem = "is a directory";
     } else if (!S_ISREG(st.st_mode)) {
-        problem = "not a regular file";
+        problem = core::KindRefusal(st.st_mode);
     } else if (st.st_size > kLargestSettingsFile) {
         problem = "larger than 1 MiB";
     }

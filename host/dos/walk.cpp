@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "host/dos/fault.h"
+#include "host/dos/guard.h"
 #include "host/dos/internal.h"
 #include "host/dos/seams.h"
 #include "host/dos/sys.h"
@@ -26,19 +27,6 @@
 
 namespace host {
 namespace {
-
-const char* KindWords(mode_t mode) {
-    if (S_ISFIFO(mode)) {
-        return "is a FIFO; left as it is";
-    }
-    if (S_ISSOCK(mode)) {
-        return "is a socket; left as it is";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "is a device; left as it is";
-    }
-    return "not a regular file; left as it is";
-}
 
 // A file is reached on a drive substituted for its directory, whatever the
 // depth: only a name that no DOS path can hold stays out of reach.
@@ -147,7 +135,7 @@ private:
             return WipeHeld(dir, dirPath, name, path);
         }
         if (!S_ISDIR(st.st_mode)) {
-            visitor_.Left(path, KindWords(st.st_mode));
+            visitor_.Left(path, std::string(core::KindWords(st.st_mode)) + "; left as it is");
             return false;
         }
         if (st.st_dev != device_) {
