@@ -208,15 +208,23 @@ bool DosEntryExists(const char* dosPath) {
                0;
 }
 
+const char* TreeRefusal(const std::string& path) {
+    std::string parent;
+    std::string name;
+    core::SplitHostPath(path, parent, name);
+    return name.empty() || name == "." || name == ".." ? "refusing to remove '/', '.' or '..'"
+                                                       : nullptr;
+}
+
 bool WipeTree(const std::string& hostPath, TreeVisitor& visitor) {
+    if (const char* refusal = TreeRefusal(hostPath)) {
+        visitor.Left(hostPath, refusal);
+        return false;
+    }
     std::string parentPath;
     std::string name;
     core::SplitHostPath(hostPath, parentPath, name);
     std::string path = parentPath == "/" ? "/" + name : core::JoinHostPath(parentPath, name);
-    if (name.empty() || name == "." || name == "..") {
-        visitor.Left(hostPath, "refusing to remove '/', '.' or '..'");
-        return false;
-    }
     core::Fault fault;
     int parent = core::OpenHostDirectory(parentPath, fault);
     if (parent < 0) {
