@@ -24,6 +24,15 @@ protected:
         testsupport::MakeDir(config / "tirvane");
         testsupport::WriteFile(IniPath(), text);
     }
+    // Every field of AppSettings as expected.
+    static void ExpectSettings(short level, host::WORD confirm, host::WORD minimized,
+                               host::WORD by512, const char* drives) {
+        EXPECT_EQ(AppSettings.SecurityLevel, level);
+        EXPECT_EQ(AppSettings.ConfirmDelete, confirm);
+        EXPECT_EQ(AppSettings.Minimized, minimized);
+        EXPECT_EQ(AppSettings.By512ByteSize, by512);
+        EXPECT_STREQ(AppSettings.DoubleSpaceDrives, drives);
+    }
     // The section of this edition, and of the other one.
     static std::string Own() { return std::string("[") + EditionName + "]\n"; }
     static std::string Other() {
@@ -69,11 +78,7 @@ TEST_F(EditionSettingsTest, ReadsOnlyItsOwnSection) {
         AppSettings = Settings{};
         WriteIni(c.text);
         LoadSettings();
-        EXPECT_EQ(AppSettings.SecurityLevel, c.level);
-        EXPECT_EQ(AppSettings.ConfirmDelete, c.confirm);
-        EXPECT_EQ(AppSettings.Minimized, c.minimized);
-        EXPECT_EQ(AppSettings.By512ByteSize, c.by512);
-        EXPECT_STREQ(AppSettings.DoubleSpaceDrives, c.drives);
+        ExpectSettings(c.level, c.confirm, c.minimized, c.by512, c.drives);
     }
 }
 

@@ -97,11 +97,7 @@ TEST_P(SettingsReadTest, ReadsTheFileIntoAppSettings) {
         WriteIni(std::string("[Tirvane For Win 3.1]\n") + c.section);
     }
     LoadSettings();
-    EXPECT_EQ(AppSettings.SecurityLevel, c.level);
-    EXPECT_EQ(AppSettings.ConfirmDelete, c.confirm);
-    EXPECT_EQ(AppSettings.Minimized, c.minimized);
-    EXPECT_EQ(AppSettings.By512ByteSize, c.by512);
-    EXPECT_STREQ(AppSettings.DoubleSpaceDrives, c.drives);
+    ExpectSettings(c.level, c.confirm, c.minimized, c.by512, c.drives);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsReadTest, ::testing::ValuesIn(kReadCases),
