@@ -109,22 +109,14 @@ TEST_F(SettingsTest, EmptyValuesKeepTheFirstThreeAndClearTheLastTwo) {
         "By512ByteSize=\nDoubleSpaceDrives=\n");
     Preset(2, 1, 1, 1, "XY");
     LoadSettings();
-    EXPECT_EQ(AppSettings.SecurityLevel, 2);
-    EXPECT_EQ(AppSettings.ConfirmDelete, 1);
-    EXPECT_EQ(AppSettings.Minimized, 1);
-    EXPECT_EQ(AppSettings.By512ByteSize, 0);
-    EXPECT_STREQ(AppSettings.DoubleSpaceDrives, "");
+    ExpectSettings(2, 1, 1, 0, "");
 }
 
 TEST_F(SettingsTest, MissingKeysReadTheirDefaultsWhateverWasThere) {
     WriteIni("[Tirvane For Win 3.1]\n");
     Preset(2, 0, 1, 1, "XY");
     LoadSettings();
-    EXPECT_EQ(AppSettings.SecurityLevel, 0);
-    EXPECT_EQ(AppSettings.ConfirmDelete, 1);
-    EXPECT_EQ(AppSettings.Minimized, 0);
-    EXPECT_EQ(AppSettings.By512ByteSize, 0);
-    EXPECT_STREQ(AppSettings.DoubleSpaceDrives, "");
+    ExpectSettings(0, 1, 0, 0, "");
 }
 
 // ---- A load never writes --------------------------------------------------
