@@ -1,13 +1,11 @@
 #include "companion/run.h"
 
-#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "companion/freespace.h"
@@ -33,8 +31,6 @@ namespace companion {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 std::chrono::milliseconds g_progressDelay = std::chrono::seconds(1);
 
 // The directory part of a DOS path, with its last backslash.
@@ -47,24 +43,6 @@ std::string DosDirectory(const std::string& dosPath) {
 std::string GivenDirectory(const std::string& given) {
     const auto slash = given.find_last_of('/');
     return slash == std::string::npos ? std::string() : given.substr(0, slash + 1);
-}
-
-// The working directory, which the run never changes: asked of the system
-// once, at its start.
-fs::path g_workingDirectory;
-std::error_code g_workingDirectoryError;
-
-// The path made absolute against the working directory.
-fs::path Absolute(const std::string& file, std::error_code& error) {
-    error.clear();
-    if (!file.empty() && file[0] == '/') {
-        return fs::path(file);
-    }
-    if (g_workingDirectoryError) {
-        error = g_workingDirectoryError;
-        return fs::path();
-    }
-    return g_workingDirectory / file;
 }
 
 // A security level as the receipt names it.
@@ -153,14 +131,15 @@ public:
             anyLeft = true;
             return;
         }
-        std::error_code error;
-        const fs::path hostPath = Absolute(file, error);
+        std::string hostPath;
+        std::string why;
+        const bool absolute = host::AbsoluteFromWorkingDirectory(file, hostPath, why);
         char dos[host::kMaxDosPath + 1];
         // A path too long for DOS is reached on a drive substituted for its
         // directory ("D:\NAME").
-        if (error || !host::DosPathWithSubst(hostPath.string(), dos, sizeof dos)) {
-            const std::string cause = error ? error.message() : host::DosErrorText();
-            const std::string missing = error ? std::string() : host::WhyNoEntry(hostPath.string());
+        if (!absolute || !host::DosPathWithSubst(hostPath, dos, sizeof dos)) {
+            const std::string cause = !absolute ? why : host::DosErrorText();
+            const std::string missing = !absolute ? std::string() : host::WhyNoEntry(hostPath);
             const std::string told =
                 missing.empty() ? "cannot be named as a DOS path: " + cause + "; left untouched"
                                 : "not deleted: " + missing;
@@ -177,29 +156,27 @@ public:
     // A directory named on the command line, with -r.
     void WipeDirectory(const std::string& file) {
         // As rm has it: the root, "." and ".." are never walked.
-        std::string trimmed = file;
-        while (!trimmed.empty() && trimmed.back() == '/') {
-            trimmed.pop_back();
-        }
-        const std::string last = trimmed.substr(trimmed.find_last_of('/') + 1);
-        if (trimmed.empty() || last == "." || last == "..") {
-            Left(file, "refusing to remove '/', '.' or '..'");
+        if (const char* refusal = host::TreeRefusal(file)) {
+            Left(file, refusal);
             return;
         }
-        std::error_code error;
-        const fs::path hostPath = Absolute(file, error);
-        if (error) {
-            Left(file, error.message());
+        std::string hostPath;
+        std::string why;
+        if (!host::AbsoluteFromWorkingDirectory(file, hostPath, why)) {
+            Left(file, why);
             return;
         }
         // What the walk finds is named by the directory as given and the
         // path below it.
-        walkTop_ = hostPath.string();
+        walkTop_ = hostPath;
         while (walkTop_.size() > 1 && walkTop_.back() == '/') {
             walkTop_.pop_back();
         }
-        walkGiven_ = trimmed;
-        if (!host::WipeTree(hostPath.string(), *this)) {
+        walkGiven_ = file;
+        while (!walkGiven_.empty() && walkGiven_.back() == '/') {
+            walkGiven_.pop_back();
+        }
+        if (!host::WipeTree(hostPath, *this)) {
             anyLeft = true;
         }
         walkTop_.clear();
@@ -750,7 +727,7 @@ int Run(const std::vector<std::string>& args) {
     // told about, and nothing after it is touched.
     host::CatchInterruptions();
     host::KeepTimeZone();
-    g_workingDirectory = fs::current_path(g_workingDirectoryError);
+    host::KeepWorkingDirectory();
     // The receipt must be sure to have a place before anything is done.
     std::optional<Receipt> receipt;
     if (options.receiptGiven) {
@@ -838,9 +815,11 @@ int Run(const std::vector<std::string>& args) {
         if (host::Interruption() != 0) {
             break;
         }
-        std::error_code error;
+        std::string hostPath;
+        std::string why;
         if (options.recursive && !file.empty() &&
-            host::IsDirectoryEntry(Absolute(file, error).string())) {
+            host::AbsoluteFromWorkingDirectory(file, hostPath, why) &&
+            host::IsDirectoryEntry(hostPath)) {
             wiper.WipeDirectory(file);
         } else {
             wiper.WipeNamed(file);

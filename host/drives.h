@@ -37,6 +37,17 @@ bool HostPathFromDos(const char* dosPath, std::string& hostPath);
 // to another entry than the host path names, or when the result would not
 // fit size bytes; never cuts.
 bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size);
+// Asks the system for the process's working directory and keeps it (or why
+// it cannot be had), for AbsoluteFromWorkingDirectory: a run that never
+// changes its directory asks once, at its start.
+void KeepWorkingDirectory();
+// The host path made absolute against the working directory kept (asked
+// now when none is): an absolute path as it is, a relative one below that
+// directory with its names as given ("." and ".." stay, for DosPathFromHost
+// to judge). False, with the system's words in `why`, when the working
+// directory could not be had.
+bool AbsoluteFromWorkingDirectory(const std::string& hostPath, std::string& absolute,
+                                  std::string& why);
 // Why no entry stands at the host path (a link is not followed), in the
 // system's words ("No such file or directory"); "" when one does.
 std::string WhyNoEntry(const std::string& hostPath);

@@ -15,6 +15,10 @@ bool IsDirectoryEntry(const std::string& hostPath);
 // Whether an entry of any kind stands at the DOS path (a link is not
 // followed).
 bool DosEntryExists(const char* dosPath);
+// As rm has it, a tree that is never walked: the root, and a path whose last
+// name is "." or ".." (trailing slashes aside). The words of the refusal,
+// or nullptr for any other path.
+const char* TreeRefusal(const std::string& path);
 
 class TreeVisitor {
 public:
@@ -38,7 +42,7 @@ public:
 // Wipes every regular file under the directory at hostPath (absolute) by
 // the visitor, removes links found inside as links, and removes each
 // directory once it is empty, the top one last. Returns whether the
-// directory is gone.
+// directory is gone; a path that TreeRefusal refuses is left, told so.
 bool WipeTree(const std::string& hostPath, TreeVisitor& visitor);
 
 }  // namespace host

@@ -1,26 +1,16 @@
-// The calendar time and the current date, with the test seam for the clock.
+// The calendar time and the current date.
 
 #include <cstdlib>
 #include <ctime>
-#include <functional>
 
-#include "host/dos/internal.h"
+#include "host/dos/seams.h"
 #include "host/kernel.h"
-#include "host/testing.h"
 
 namespace host {
-namespace {
-
-std::function<LONG()>& Clock() {
-    static std::function<LONG()> clock;
-    return clock;
-}
-
-}  // namespace
 
 LONG DosTime() {
-    if (Clock()) {
-        return Clock()();
+    if (LONG now = 0; core::seams::Clock(now)) {
+        return now;
     }
     return static_cast<LONG>(std::time(nullptr));
 }
@@ -49,15 +39,4 @@ void KeepTimeZone() {
     tzset();
 }
 
-namespace core {
-
-void ResetClock() { Clock() = nullptr; }
-
-}  // namespace core
-
-namespace testing {
-
-void SetClock(std::function<LONG()> clock) { Clock() = std::move(clock); }
-
-}  // namespace testing
 }  // namespace host

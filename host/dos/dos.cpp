@@ -15,33 +15,20 @@
 #include "host/dos/handles.h"
 #include "host/dos/hold.h"
 #include "host/dos/internal.h"
+#include "host/dos/seams.h"
 #include "host/dos/sys.h"
 #include "host/drives.h"
 #include "host/kernel.h"
-#include "host/testing.h"
 
 namespace host {
-namespace {
-
-bool g_forceRenameFallback = false;
-
-struct AllocOverride {
-    int sectorsPerCluster = 0;  // 0: no override
-    int bytesPerSector = 0;
-};
-AllocOverride g_allocOverride[26];
-
-}  // namespace
 
 // Rename that never replaces an existing entry.
 core::Fault core::RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
-    if (!g_forceRenameFallback) {
-        if (sys::RenameNoReplaceAt(fromDir, from, toDir, to) == 0) {
-            return core::Fault{};
-        }
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-            return core::LastSystemFault();
-        }
+    if (sys::RenameNoReplaceAt(fromDir, from, toDir, to) == 0) {
+        return core::Fault{};
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return core::LastSystemFault();
     }
     // A second name first (refused when the new name is taken), then the
     // old name goes. A file system in user space keeps a file whose name
@@ -138,10 +125,10 @@ int DosGetAllocInfo(int drive, DosDiskInfo* info) {
     if (index < 0 || index >= 26) {
         return -1;
     }
-    const AllocOverride& forced = g_allocOverride[index];
-    if (forced.sectorsPerCluster > 0) {
-        info->sectorsPerCluster = static_cast<BYTE>(forced.sectorsPerCluster);
-        info->bytesPerSector = static_cast<WORD>(forced.bytesPerSector);
+    if (int sectorsPerCluster = 0, bytesPerSector = 0;
+        core::seams::AllocInfo(index, sectorsPerCluster, bytesPerSector)) {
+        info->sectorsPerCluster = static_cast<BYTE>(sectorsPerCluster);
+        info->bytesPerSector = static_cast<WORD>(bytesPerSector);
         info->clusters = 0xFFFF;
         info->media = 0xF8;
         return 0;
@@ -208,29 +195,4 @@ void DosSplitPath(const char* path, DosPathParts* parts) {
     std::memcpy(parts->ext, ext.data(), ext.size() < 4 ? ext.size() : 4);
 }
 
-namespace core {
-
-void ResetDosCalls() {
-    for (AllocOverride& forced : g_allocOverride) {
-        forced = AllocOverride{};
-    }
-    g_forceRenameFallback = false;
-}
-
-}  // namespace core
-
-namespace testing {
-
-void SetAllocInfo(char letter, int sectorsPerCluster, int bytesPerSector) {
-    int index = core::DriveIndex(letter);
-    if (index < 0) {
-        return;
-    }
-    g_allocOverride[index].sectorsPerCluster = sectorsPerCluster > 0 ? sectorsPerCluster : 0;
-    g_allocOverride[index].bytesPerSector = bytesPerSector;
-}
-
-void ForceRenameFallback(bool on) { g_forceRenameFallback = on; }
-
-}  // namespace testing
 }  // namespace host

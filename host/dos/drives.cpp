@@ -43,6 +43,18 @@ core::DriveTable& Table() {
     return table;
 }
 
+// The working directory as KeepWorkingDirectory found it.
+struct WorkingDirectory {
+    bool asked = false;
+    std::string path;  // empty when it could not be had
+    std::string why;
+};
+
+WorkingDirectory& Working() {
+    static WorkingDirectory working;
+    return working;
+}
+
 }  // namespace
 
 namespace core {
@@ -102,6 +114,7 @@ void ResetDrives() {
         core::SetDrive(i, DriveEntry{});
     }
     Table() = StartTable();
+    Working() = WorkingDirectory{};
 }
 
 char DriveBehind(char letter) {
@@ -148,6 +161,32 @@ bool DosPathFromHost(const std::string& hostPath, char* dosPath, int size) {
         return false;
     }
     std::memcpy(dosPath, dos.c_str(), dos.size() + 1);
+    return true;
+}
+
+void KeepWorkingDirectory() {
+    WorkingDirectory& working = Working();
+    working.asked = true;
+    working.path = sys::WorkingDirectory();
+    working.why = working.path.empty() ? std::strerror(errno) : std::string();
+}
+
+bool AbsoluteFromWorkingDirectory(const std::string& hostPath, std::string& absolute,
+                                  std::string& why) {
+    why.clear();
+    if (!hostPath.empty() && hostPath[0] == '/') {
+        absolute = hostPath;
+        return true;
+    }
+    if (!Working().asked) {
+        KeepWorkingDirectory();
+    }
+    if (Working().path.empty()) {
+        absolute.clear();
+        why = Working().why;
+        return false;
+    }
+    absolute = core::JoinHostPath(Working().path, hostPath);
     return true;
 }
 

@@ -60,14 +60,31 @@ std::string NoLeaseWords(int error) {
                : std::string("the file system gives none: ") + std::strerror(error);
 }
 
-const char* KindRefusal(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return "is a directory";
-    }
-    if (S_ISLNK(mode)) {
-        return "is a symbolic link";
+namespace {
+
+struct KindName {
+    mode_t type;
+    const char* words;
+};
+
+constexpr KindName kKindNames[] = {
+    {S_IFDIR, "is a directory"}, {S_IFLNK, "is a symbolic link"}, {S_IFIFO, "is a FIFO"},
+    {S_IFSOCK, "is a socket"},   {S_IFCHR, "is a device"},        {S_IFBLK, "is a device"},
+};
+
+}  // namespace
+
+const char* KindWords(mode_t mode) {
+    for (const KindName& kind : kKindNames) {
+        if ((mode & S_IFMT) == kind.type) {
+            return kind.words;
+        }
     }
     return kNotRegular;
+}
+
+const char* KindRefusal(mode_t mode) {
+    return S_ISDIR(mode) || S_ISLNK(mode) ? KindWords(mode) : kNotRegular;
 }
 
 int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fault, Lease& lease,

@@ -55,7 +55,12 @@ std::string NoLeaseWords(int error);
 // and then the old one removed.
 Fault RenameNoReplace(int fromDir, const char* from, int toDir, const char* to);
 
-// The host's words for an entry that is not a regular file.
+// What an entry that is not a regular file is, in the host's words ("is a
+// directory", "is a symbolic link", "is a FIFO", "is a socket", "is a
+// device"; "not a regular file" for any other kind).
+const char* KindWords(mode_t mode);
+// The guarded open's refusal of such an entry: a directory and a link are
+// named, every other kind is "not a regular file".
 const char* KindRefusal(mode_t mode);
 
 }  // namespace host::core

@@ -1,12 +1,11 @@
-// The handle table, the windows, and the _l calls on handles.
+// The handle table and the _l calls on handles; the window of each handle
+// is filewindow.cpp's.
 
 #include "host/dos/handles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
-#include <new>
 #include <vector>
 
 #include <fcntl.h>
@@ -14,10 +13,11 @@
 #include <unistd.h>
 
 #include "host/dos/behind.h"
+#include "host/dos/filewindow.h"
 #include "host/dos/internal.h"
+#include "host/dos/seams.h"
 #include "host/dos/sys.h"
 #include "host/kernel.h"
-#include "host/testing.h"
 
 namespace host {
 namespace core {
@@ -25,7 +25,6 @@ namespace {
 
 constexpr int kFirstHandle = 5;
 constexpr int kLastHandle = 1024;
-constexpr std::size_t kWindowAlignment = 4096;
 
 std::vector<OpenHandle>& Handles() {
     static std::vector<OpenHandle> handles(kLastHandle - kFirstHandle + 1);
@@ -33,11 +32,6 @@ std::vector<OpenHandle>& Handles() {
 }
 
 int g_openCount = 0;
-int g_dirtyWindows = 0;         // handles whose window holds unwritten bytes
-char* g_spareWindow = nullptr;  // the window of a closed handle, for the next
-
-int g_commits = 0;
-int g_writesLeft = -1;  // -1: writes never fail
 
 // Whether the handle's file is the entry with this device and inode.
 bool IsFile(OpenHandle& h, dev_t dev, ino_t ino) {
@@ -51,104 +45,6 @@ bool IsFile(OpenHandle& h, dev_t dev, ino_t ino) {
         h.identified = true;
     }
     return h.dev == dev && h.ino == ino;
-}
-
-bool Dirty(const Window& w) { return w.dirtyTo > w.dirtyFrom; }
-
-void MarkClean(Window& w) {
-    if (Dirty(w)) {
-        --g_dirtyWindows;
-    }
-    w.dirtyFrom = 0;
-    w.dirtyTo = 0;
-}
-
-void ReleaseWindow(OpenHandle& h) {
-    MarkClean(h.window);
-    Forget(h);
-    if (h.window.bytes != nullptr) {
-        if (g_spareWindow == nullptr) {
-            g_spareWindow = h.window.bytes;
-        } else {
-            ::operator delete(h.window.bytes, std::align_val_t(kWindowAlignment));
-        }
-        h.window.bytes = nullptr;
-    }
-}
-
-// Fills the (clean) window with the stretch of the file around `at`, in one
-// read. A fault when nothing could be read.
-Fault Load(OpenHandle& h, FILEPOS at) {
-    Window& w = h.window;
-    Forget(h);
-    if (w.bytes == nullptr) {
-        if (g_spareWindow != nullptr) {
-            w.bytes = g_spareWindow;
-            g_spareWindow = nullptr;
-        } else {
-            w.bytes = static_cast<char*>(
-                ::operator new(kWindowSize, std::align_val_t(kWindowAlignment), std::nothrow));
-            if (w.bytes == nullptr) {
-                return SystemFault(ENOMEM, "read");
-            }
-        }
-    }
-    w.start = at - at % static_cast<FILEPOS>(kWindowSize);
-    if (h.overwriting) {
-        FILEPOS size = h.leasedSize >= 0 && !h.changed ? h.leasedSize : -1;
-        if (size < 0) {
-            struct stat st;
-            if (sys::Fstat(h.fd, &st) != 0) {
-                return LastSystemFault();
-            }
-            size = st.st_size;
-        }
-        w.length = size > w.start ? static_cast<std::size_t>(std::min<FILEPOS>(
-                                        size - w.start, static_cast<FILEPOS>(kWindowSize)))
-                                  : 0;
-        std::memset(w.bytes, 0, w.length);
-        w.loaded = true;
-        return Fault{};
-    }
-    std::size_t done = 0;
-    while (done < kWindowSize) {
-        ssize_t n = sys::Pread(h.fd, w.bytes + done, kWindowSize - done,
-                               w.start + static_cast<FILEPOS>(done));
-        if (n < 0) {
-            if (done == 0) {
-                return LastSystemFault();
-            }
-            w.endFault = LastSystemFault();
-            break;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-        if (h.leasedSize >= 0 && !h.changed &&
-            w.start + static_cast<FILEPOS>(done) >= h.leasedSize) {
-            break;
-        }
-    }
-    w.length = done;
-    w.loaded = true;
-    return Fault{};
-}
-
-bool Inside(const Window& w, FILEPOS at) {
-    return w.loaded && at >= w.start && at - w.start < static_cast<FILEPOS>(kWindowSize);
-}
-
-// Makes the window hold the stretch around the position: the old one is
-// written back and the new one read.
-Fault Reach(OpenHandle& h) {
-    if (Inside(h.window, h.position)) {
-        return Fault{};
-    }
-    if (Fault fault = WriteBack(h)) {
-        return fault;
-    }
-    return Load(h, h.position);
 }
 
 // From now on the handle goes straight to the system, at its position.
@@ -202,29 +98,6 @@ int ReadStraight(OpenHandle& h, char* out, std::size_t want, Fault& fault) {
     return static_cast<int>(done);
 }
 
-int ReadThroughWindow(OpenHandle& h, char* out, std::size_t want, Fault& fault) {
-    Window& w = h.window;
-    std::size_t done = 0;
-    while (done < want) {
-        if ((fault = Reach(h))) {
-            return -1;
-        }
-        std::size_t at = static_cast<std::size_t>(h.position - w.start);
-        if (at >= w.length) {
-            if (w.endFault) {
-                fault = w.endFault;
-                return -1;  // a short count would say the file ends here
-            }
-            break;
-        }
-        std::size_t n = std::min(want - done, w.length - at);
-        std::memcpy(out + done, w.bytes + at, n);
-        done += n;
-        h.position += static_cast<FILEPOS>(n);
-    }
-    return static_cast<int>(done);
-}
-
 int WriteStraight(OpenHandle& h, const char* in, std::size_t want, Fault& fault) {
     h.watch.straight = true;
     std::size_t done = 0;
@@ -235,86 +108,6 @@ int WriteStraight(OpenHandle& h, const char* in, std::size_t want, Fault& fault)
             return done > 0 ? static_cast<int>(done) : -1;
         }
         done += static_cast<std::size_t>(n);
-    }
-    return static_cast<int>(done);
-}
-
-// Reads the file's own bytes into [from, to) of a window that was not read
-// (an overwrite's), as far as the file goes there.
-Fault FetchGap(OpenHandle& h, std::size_t from, std::size_t to) {
-    Window& w = h.window;
-    to = std::min(to, w.length);
-    while (from < to) {
-        ssize_t n =
-            sys::Pread(h.fd, w.bytes + from, to - from, w.start + static_cast<FILEPOS>(from));
-        if (n < 0) {
-            return LastSystemFault();
-        }
-        if (n == 0) {
-            break;
-        }
-        from += static_cast<std::size_t>(n);
-    }
-    return Fault{};
-}
-
-int WriteThroughWindow(OpenHandle& h, const char* in, std::size_t want, Fault& fault) {
-    Window& w = h.window;
-    std::size_t done = 0;
-    while (done < want) {
-        if ((fault = Reach(h))) {
-            return done > 0 ? static_cast<int>(done) : -1;
-        }
-        std::size_t at = static_cast<std::size_t>(h.position - w.start);
-        std::size_t n = std::min(want - done, kWindowSize - at);
-        if (w.endFault && at + n > w.length) {
-            // Behind what could be read nothing is known: those bytes go
-            // straight to the file.
-            if ((fault = WriteBack(h))) {
-                return done > 0 ? static_cast<int>(done) : -1;
-            }
-            Forget(h);
-            h.watch.straight = true;
-            ssize_t put = sys::Pwrite(h.fd, in + done, n, h.position);
-            if (put < 0) {
-                fault = LastSystemFault();
-                return done > 0 ? static_cast<int>(done) : -1;
-            }
-            done += static_cast<std::size_t>(put);
-            h.position += put;
-            continue;
-        }
-        std::size_t from = at;
-        if (at > w.length) {
-            // Written behind the end: what lies between reads as zeros.
-            std::memset(w.bytes + w.length, 0, at - w.length);
-            from = w.length;
-        }
-        // An overwrite's window holds none of the file's bytes: a gap
-        // between this write and what waits to be written back gets them
-        // first, so that the write-back leaves them as they are.
-        if (h.overwriting && Dirty(w)) {
-            if (from > w.dirtyTo) {
-                fault = FetchGap(h, w.dirtyTo, from);
-            } else if (at + n < w.dirtyFrom) {
-                fault = FetchGap(h, at + n, w.dirtyFrom);
-            }
-            if (fault) {
-                return done > 0 ? static_cast<int>(done) : -1;
-            }
-        }
-        std::memcpy(w.bytes + at, in + done, n);
-        if (!Dirty(w)) {
-            ++g_dirtyWindows;
-            w.dirtyFrom = from;
-            w.dirtyTo = at + n;
-        } else {
-            w.dirtyFrom = std::min(w.dirtyFrom, from);
-            w.dirtyTo = std::max(w.dirtyTo, at + n);
-        }
-        w.length = std::max(w.length, at + n);
-        done += n;
-        h.position += static_cast<FILEPOS>(n);
     }
     return static_cast<int>(done);
 }
@@ -370,35 +163,6 @@ HFILE RegisterHandle(int fd, bool changed, bool leased, bool cached) {
     return HFILE_ERROR;
 }
 
-// Writes what the window holds unwritten to the file, in one write (more
-// only when the system takes less). What was not written stays unwritten.
-Fault WriteBack(OpenHandle& h) {
-    Window& w = h.window;
-    if (h.watch.on && Dirty(w)) {
-        h.watch.written.push_back(
-            WrittenRange{w.start + static_cast<FILEPOS>(w.dirtyFrom), w.dirtyTo - w.dirtyFrom,
-                         HashBytes(w.bytes + w.dirtyFrom, w.dirtyTo - w.dirtyFrom)});
-    }
-    while (Dirty(w)) {
-        ssize_t n = sys::Pwrite(h.fd, w.bytes + w.dirtyFrom, w.dirtyTo - w.dirtyFrom,
-                                w.start + static_cast<FILEPOS>(w.dirtyFrom));
-        if (n <= 0) {
-            return n < 0 ? LastSystemFault() : SystemFault(ENOSPC, "pwrite");
-        }
-        w.dirtyFrom += static_cast<std::size_t>(n);
-        if (!Dirty(w)) {
-            MarkClean(w);
-        }
-    }
-    return Fault{};
-}
-
-void Forget(OpenHandle& h) {
-    h.window.loaded = false;
-    h.window.length = 0;
-    h.window.endFault = Fault{};
-}
-
 Fault Settle(OpenHandle& h) { return h.cached ? WriteBack(h) : Fault{}; }
 
 FILEPOS Length(OpenHandle& h, Fault& fault) {
@@ -438,7 +202,7 @@ Fault ShareWithOpenHandles(int fd, bool look, bool& shared, const struct stat* o
 }
 
 Fault WriteBackFile(dev_t dev, ino_t ino) {
-    if (g_dirtyWindows == 0) {
+    if (!AnyDirtyWindow()) {
         return Fault{};
     }
     for (OpenHandle& h : Handles()) {
@@ -451,30 +215,6 @@ Fault WriteBackFile(dev_t dev, ino_t ino) {
     return Fault{};
 }
 
-std::uint64_t HashBytes(const char* bytes, std::size_t count) {
-    // Four lanes of eight bytes at a time, mixed by multiplication; the
-    // tail and the length at the end.
-    constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
-    constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
-    std::uint64_t lanes[4] = {kPrime1, kPrime2, ~kPrime1, ~kPrime2};
-    std::size_t i = 0;
-    for (; i + 32 <= count; i += 32) {
-        for (int k = 0; k < 4; ++k) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i + 8 * static_cast<std::size_t>(k), 8);
-            lanes[k] = (lanes[k] ^ word) * kPrime1;
-            lanes[k] = (lanes[k] << 31) | (lanes[k] >> 33);
-        }
-    }
-    std::uint64_t hash = lanes[0] ^ (lanes[1] * kPrime2) ^ (lanes[2] * kPrime1) ^ lanes[3];
-    for (; i < count; ++i) {
-        hash = (hash ^ static_cast<unsigned char>(bytes[i])) * kPrime1;
-    }
-    hash ^= count;
-    hash *= kPrime2;
-    return hash ^ (hash >> 29);
-}
-
 void CloseAllHandles() {
     for (OpenHandle& h : Handles()) {
         if (h.open) {
@@ -482,9 +222,9 @@ void CloseAllHandles() {
             Unregister(h);
         }
     }
-    g_commits = 0;
-    g_writesLeft = -1;
 }
+
+int OpenHandleCount() { return g_openCount; }
 
 }  // namespace core
 
@@ -515,14 +255,12 @@ int _lwrite(HFILE file, const void* buffer, UINT count) {
     if (h == nullptr) {
         return -1;
     }
-    if (core::g_writesLeft == 0) {
+    if (core::seams::WriteFails()) {
         core::SetFault(core::SystemFault(EIO, "write"));
         return -1;
     }
     if (count == 0) {
-        if (core::g_writesLeft > 0) {
-            --core::g_writesLeft;
-        }
+        core::seams::WriteDone();
         return 0;
     }
     if (buffer == nullptr) {
@@ -537,9 +275,7 @@ int _lwrite(HFILE file, const void* buffer, UINT count) {
                          : core::WriteStraight(*h, in, want, fault);
     core::SetFault(fault);
     if (done == static_cast<int>(want)) {
-        if (core::g_writesLeft > 0) {
-            --core::g_writesLeft;
-        }
+        core::seams::WriteDone();
     }
     return done;
 }
@@ -626,7 +362,7 @@ HFILE CloseHandle(HFILE file, Batch::State* batch, int tag, UINT flags) {
         if (Fault committed = Commit(fd)) {
             fault = committed;
         } else {
-            ++g_commits;
+            seams::CountCommit();
         }
     }
     if (sys::Close(fd) != 0 && errno != EINTR) {
@@ -644,14 +380,4 @@ HFILE _lclose(HFILE file) { return core::CloseHandle(file, nullptr, 0, 0); }
 HFILE BatchClose(Batch* batch, HFILE file, int tag, UINT flags) {
     return core::CloseHandle(file, batch != nullptr ? &batch->state() : nullptr, tag, flags);
 }
-
-namespace testing {
-
-void FailWritesAfter(int okWrites) { core::g_writesLeft = okWrites < 0 ? -1 : okWrites; }
-
-int OpenHandles() { return core::g_openCount; }
-
-int Commits() { return core::g_commits; }
-
-}  // namespace testing
 }  // namespace host

@@ -115,6 +115,8 @@ Fault ShareWithOpenHandles(int fd, bool look, bool& shared, const struct ::stat*
 Fault WriteBackFile(dev_t dev, ino_t ino);
 // Closes every handle, for the tests' reset.
 void CloseAllHandles();
+// How many handles are open.
+int OpenHandleCount();
 // A hash of the bytes, to compare what is read back with what was written.
 std::uint64_t HashBytes(const char* bytes, std::size_t count);
 // Where the blocks of the open file lie; false when the file system cannot

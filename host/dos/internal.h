@@ -99,9 +99,7 @@ char CurrentDrive();
 void ResetFiles();
 void CloseAllStreams();
 void ResetMemory();
-void ResetClock();
 void ResetConsole();
-void ResetDosCalls();
 void ResetProfiles();  // forgets the last settings file read
 void ResetTraces();    // forgets the last recent files read
 
@@ -111,11 +109,3 @@ bool Interrupted();
 void ResetInterruption();
 
 }  // namespace host::core
-
-namespace host::testing {
-
-// Makes DosRename take its second way (link, then unlink), as on a file
-// system that refuses the no-replace rename. For the host's own tests.
-void ForceRenameFallback(bool on);
-
-}  // namespace host::testing

@@ -1,12 +1,11 @@
-// Global memory (handles onto blocks) and the run-time heap, with the test
-// seams that make allocations fail.
+// Global memory (handles onto blocks) and the run-time heap.
 
 #include <cstdlib>
 #include <map>
 
 #include "host/dos/internal.h"
+#include "host/dos/seams.h"
 #include "host/kernel.h"
-#include "host/testing.h"
 
 namespace host {
 namespace {
@@ -22,8 +21,6 @@ std::map<HGLOBAL, Block>& Blocks() {
 }
 
 UINT g_nextHandle = 1;
-int g_failGlobal = 0;
-int g_failHeap = 0;
 
 Block* Find(HGLOBAL mem) {
     auto it = Blocks().find(mem);
@@ -33,8 +30,7 @@ Block* Find(HGLOBAL mem) {
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
-    if (g_failGlobal > 0) {
-        --g_failGlobal;
+    if (core::seams::GlobalAllocFails()) {
         return 0;
     }
     std::size_t size = bytes == 0 ? 1 : bytes;
@@ -82,8 +78,7 @@ HGLOBAL GlobalFree(HGLOBAL mem) {
 }
 
 void* HeapAllocate(std::size_t bytes) {
-    if (g_failHeap > 0) {
-        --g_failHeap;
+    if (core::seams::HeapAllocFails()) {
         return nullptr;
     }
     return std::malloc(bytes == 0 ? 1 : bytes);
@@ -99,16 +94,7 @@ void ResetMemory() {
     }
     Blocks().clear();
     g_nextHandle = 1;
-    g_failGlobal = 0;
-    g_failHeap = 0;
 }
 
 }  // namespace core
-
-namespace testing {
-
-void FailGlobalAllocs(int n) { g_failGlobal = n > 0 ? n : 0; }
-void FailHeapAllocs(int n) { g_failHeap = n > 0 ? n : 0; }
-
-}  // namespace testing
 }  // namespace host

@@ -28,11 +28,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/dos/guard.h"
 #include "host/dos/internal.h"
+#include "host/dos/seams.h"
 #include "host/dos/sys.h"
 #include "host/drives.h"
 #include "host/kernel.h"
-#include "host/testing.h"
 
 namespace host {
 
@@ -73,8 +74,6 @@ bool ProfilePath(const char* file, std::string& path) {
     return HostPathFromDos(file, path);
 }
 
-int g_fileReads = 0;
-
 // A settings file is a few hundred bytes; one beyond this is refused.
 constexpr off_t kLargestSettingsFile = off_t{1} << 20;
 
@@ -96,10 +95,8 @@ bool ReadWhole(const std::string& path, std::string& contents, bool& exists, str
     }
     if (sys::Fstat(fd, &st) != 0) {
         problem = std::strerror(errno);
-    } else if (S_ISDIR(st.st_mode)) {
-        problem = "is a directory";
     } else if (!S_ISREG(st.st_mode)) {
-        problem = "not a regular file";
+        problem = core::KindRefusal(st.st_mode);
     } else if (st.st_size > kLargestSettingsFile) {
         problem = "larger than 1 MiB";
     }
@@ -108,7 +105,7 @@ bool ReadWhole(const std::string& path, std::string& contents, bool& exists, str
         return false;
     }
     exists = true;
-    ++g_fileReads;
+    core::seams::CountProfileRead();
     if (st.st_size > 0) {
         contents.reserve(static_cast<std::size_t>(st.st_size));
     }
@@ -428,10 +425,4 @@ const char* ProfileReadProblem(const char* file, char* path, int size) {
     auto it = Problems().find(where);
     return it == Problems().end() ? "" : it->second.c_str();
 }
-
-namespace testing {
-
-int ProfileFileReads() { return g_fileReads; }
-
-}  // namespace testing
 }  // namespace host

@@ -20,9 +20,9 @@
 #include "host/dos/guard.h"
 #include "host/dos/handles.h"
 #include "host/dos/internal.h"
+#include "host/dos/seams.h"
 #include "host/dos/sys.h"
 #include "host/reach.h"
-#include "host/testing.h"
 
 namespace host {
 namespace {
@@ -53,11 +53,6 @@ const KnownType kKnownTypes[] = {
     {0x65735546U, "fuse", ReachKind::Fuse},
     {0x794C7630U, "overlay", ReachKind::Overlay},
 };
-
-std::string& PretendedType() {
-    static std::string name;
-    return name;
-}
 
 const KnownType* TypeByMagic(std::uint32_t magic) {
     for (const KnownType& t : kKnownTypes) {
@@ -379,9 +374,9 @@ bool ExamineOverwriteReach(const char* dosPath, OverwriteReach& out) {
     }
     out.fileSystem = static_cast<unsigned long long>(st.st_dev);
     out.size = static_cast<long long>(st.st_size);
-    const KnownType* type = PretendedType().empty()
-                                ? TypeByMagic(static_cast<std::uint32_t>(fs.f_type))
-                                : TypeByName(PretendedType());
+    const std::string& pretended = core::seams::PretendedFileSystemType();
+    const KnownType* type = pretended.empty() ? TypeByMagic(static_cast<std::uint32_t>(fs.f_type))
+                                              : TypeByName(pretended);
     if (type != nullptr) {
         out.kind = type->kind;
         out.typeName = type->name;
@@ -390,16 +385,10 @@ bool ExamineOverwriteReach(const char* dosPath, OverwriteReach& out) {
     sys::Close(fd);
     const DeviceFacts& facts = FactsOf(st.st_dev);
     out.fileSystemType = facts.type;
-    if (!PretendedType().empty() || (out.fileSystemType.empty() && type != nullptr)) {
-        out.fileSystemType = type != nullptr ? type->name : PretendedType();
+    if (!pretended.empty() || (out.fileSystemType.empty() && type != nullptr)) {
+        out.fileSystemType = type != nullptr ? type->name : pretended;
     }
     out.rotational = facts.rotational;
     return true;
 }
-
-namespace testing {
-
-void PretendFileSystemType(const std::string& typeName) { PretendedType() = typeName; }
-
-}  // namespace testing
 }  // namespace host

@@ -4,6 +4,7 @@
 
 #include "host/console.h"
 #include "host/dos/internal.h"
+#include "host/dos/seams.h"
 #include "host/drives.h"
 #include "host/testing.h"
 
@@ -41,14 +42,11 @@ void ResetHost() {
     }
     core::ResetFiles();
     core::ResetMemory();
-    core::ResetClock();
+    core::seams::Reset();
     core::ResetConsole();
-    core::ResetDosCalls();
     core::ResetProfiles();
     core::ResetTraces();
     core::ResetInterruption();
-    PretendFileSystemType("");
-    BeforeTreeEntry(nullptr);
     ResetDrives();
 }
 

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,32 +18,15 @@
 #include <sys/stat.h>
 
 #include "host/dos/fault.h"
+#include "host/dos/guard.h"
 #include "host/dos/internal.h"
+#include "host/dos/seams.h"
 #include "host/dos/sys.h"
 #include "host/drives.h"
-#include "host/testing.h"
 #include "host/walk.h"
 
 namespace host {
 namespace {
-
-std::function<void(const std::string&)>& BeforeEntry() {
-    static std::function<void(const std::string&)> action;
-    return action;
-}
-
-const char* KindWords(mode_t mode) {
-    if (S_ISFIFO(mode)) {
-        return "is a FIFO; left as it is";
-    }
-    if (S_ISSOCK(mode)) {
-        return "is a socket; left as it is";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "is a device; left as it is";
-    }
-    return "not a regular file; left as it is";
-}
 
 // A file is reached on a drive substituted for its directory, whatever the
 // depth: only a name that no DOS path can hold stays out of reach.
@@ -132,9 +114,7 @@ private:
 
     bool Entry(int dir, const std::string& dirPath, const std::string& name) {
         const std::string path = core::JoinHostPath(dirPath, name);
-        if (BeforeEntry()) {
-            BeforeEntry()(path);
-        }
+        core::seams::BeforeTreeEntry(path);
         struct stat st;
         if (sys::FstatAt(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT) {
@@ -155,7 +135,7 @@ private:
             return WipeHeld(dir, dirPath, name, path);
         }
         if (!S_ISDIR(st.st_mode)) {
-            visitor_.Left(path, KindWords(st.st_mode));
+            visitor_.Left(path, std::string(core::KindWords(st.st_mode)) + "; left as it is");
             return false;
         }
         if (st.st_dev != device_) {
@@ -228,15 +208,23 @@ bool DosEntryExists(const char* dosPath) {
                0;
 }
 
+const char* TreeRefusal(const std::string& path) {
+    std::string parent;
+    std::string name;
+    core::SplitHostPath(path, parent, name);
+    return name.empty() || name == "." || name == ".." ? "refusing to remove '/', '.' or '..'"
+                                                       : nullptr;
+}
+
 bool WipeTree(const std::string& hostPath, TreeVisitor& visitor) {
+    if (const char* refusal = TreeRefusal(hostPath)) {
+        visitor.Left(hostPath, refusal);
+        return false;
+    }
     std::string parentPath;
     std::string name;
     core::SplitHostPath(hostPath, parentPath, name);
     std::string path = parentPath == "/" ? "/" + name : core::JoinHostPath(parentPath, name);
-    if (name.empty() || name == "." || name == "..") {
-        visitor.Left(hostPath, "refusing to remove '/', '.' or '..'");
-        return false;
-    }
     core::Fault fault;
     int parent = core::OpenHostDirectory(parentPath, fault);
     if (parent < 0) {
@@ -271,12 +259,4 @@ bool WipeTree(const std::string& hostPath, TreeVisitor& visitor) {
     sys::Close(parent);
     return gone;
 }
-
-namespace testing {
-
-void BeforeTreeEntry(std::function<void(const std::string& hostPath)> action) {
-    BeforeEntry() = std::move(action);
-}
-
-}  // namespace testing
 }  // namespace host

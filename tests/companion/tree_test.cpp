@@ -180,6 +180,7 @@ TEST_F(CompanionTreeTest, NamedEntriesThatAreNoTreeToWalk) {
         {{"-qr", "dirlink"}, 1, "tirvane-wipe: dirlink: not deleted: is a symbolic link\n"},
         // Neither the root, nor "." or "..", as rm has it.
         {{"-qr", "."}, 1, "tirvane-wipe: .: refusing to remove '/', '.' or '..'\n"},
+        {{"-qr", "dir/./"}, 1, "tirvane-wipe: dir/./: refusing to remove '/', '.' or '..'\n"},
         {{"-qr", "dir/inner/../"},
          1,
          "tirvane-wipe: dir/inner/../: refusing to remove '/', '.' or '..'\n"},

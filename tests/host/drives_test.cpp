@@ -1,6 +1,7 @@
 // Drive letters over host directories: DOS paths to host paths and back,
 // and the current drive and directory.
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "host/drives.h"
+#include "host/testing.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -124,6 +126,46 @@ TEST_F(DrivesTest, RelativeHostPathsStartFromTheWorkingDirectory) {
     ASSERT_EQ(chdir(saved), 0);
     ASSERT_TRUE(ok);
     EXPECT_STREQ(dos, "C:\\DOCS\\LETTER.TXT");
+}
+
+// A path made absolute keeps its names as given, below the working
+// directory as it was kept, whatever the process's directory is later; a
+// working directory that cannot be had is told in the system's words.
+TEST_F(DrivesTest, AbsolutePathsStartFromTheWorkingDirectoryKept) {
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(OnC("DOCS").c_str()), 0);
+    host::KeepWorkingDirectory();
+    ASSERT_EQ(chdir(saved), 0);
+    const std::string docs = OnC("DOCS");
+    const struct {
+        std::string given;
+        std::string absolute;
+    } cases[] = {
+        {"LETTER.TXT", docs + "/LETTER.TXT"},
+        {"SUB/../LETTER.TXT", docs + "/SUB/../LETTER.TXT"},
+        {"./SUB/", docs + "/./SUB/"},
+        {"/etc//passwd", "/etc//passwd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        std::string absolute;
+        std::string why = "unchanged";
+        EXPECT_TRUE(host::AbsoluteFromWorkingDirectory(c.given, absolute, why));
+        EXPECT_EQ(absolute, c.absolute);
+        EXPECT_EQ(why, "");
+    }
+
+    host::testing::SetFsCallHook([](int, const char* call) {
+        return host::testing::FsCallFault{std::string(call) == "getcwd" ? EACCES : 0};
+    });
+    host::KeepWorkingDirectory();
+    std::string absolute = "unchanged";
+    std::string why;
+    EXPECT_FALSE(host::AbsoluteFromWorkingDirectory("LETTER.TXT", absolute, why));
+    EXPECT_EQ(why, "Permission denied");
+    EXPECT_TRUE(host::AbsoluteFromWorkingDirectory("/abs", absolute, why));
+    EXPECT_EQ(absolute, "/abs");
 }
 
 TEST_F(DrivesTest, EachDriveKeepsItsOwnCurrentDirectory) {

@@ -42,12 +42,6 @@ using testsupport::WriteFile;
 constexpr host::WORD kDenied = 5;
 
 class FilesTest : public HostFixture {
-protected:
-    void TearDown() override {
-        host::testing::ForceRenameFallback(false);
-        HostFixture::TearDown();
-    }
-
 public:
     host::HFILE Open(const char* dos, host::UINT style) { return host::OpenFile(dos, &of, style); }
     host::OFSTRUCT of{};
@@ -583,11 +577,17 @@ TEST_F(FilesTest, SizeChangesGrowWithZerosAndCut) {
 }
 
 // b. A rename never replaces: the file that holds the new name keeps it and
-// its contents, on both ways that the rename can take.
+// its contents, on both ways that the rename can take (the second, link
+// then unlink, where the file system refuses the no-replace rename).
 class RenameTest : public FilesTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(RenameTest, NeverReplacesAndRenamesOnlyRegularFilesOnOneDrive) {
-    host::testing::ForceRenameFallback(GetParam());
+    if (GetParam()) {
+        host::testing::SetFsCallHook([](int, const char* call) {
+            return std::strcmp(call, "renameat2") == 0 ? host::testing::FsCallFault{EINVAL}
+                                                       : host::testing::FsCallFault{};
+        });
+    }
     MakeDir(OnC("DOCS"));
     WriteFile(OnC("DOCS/LETTER.TXT"), "secret");
     WriteFile(OnC("DOCS/TAKEN.TXT"), "keep me");

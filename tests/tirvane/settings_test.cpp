@@ -1,5 +1,6 @@
 // The settings file of the Windows 3.1 edition: reading rules, what a load
-// leaves on disk, and what a save writes.
+// leaves on disk, and what a save writes. What both editions share
+// (edition_settings.h) runs here for this one.
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -11,25 +12,16 @@
 #include "host/user.h"
 #include "resources/resources.h"
 #include "support/testsupport.h"
+#include "tirvane/edition_settings.h"
 #include "tirvane/tirvane.h"
 
 namespace {
 
 using testsupport::Exists;
-using testsupport::MakeDir;
 using testsupport::ReadFile;
-using testsupport::WriteFile;
 
-class SettingsTest : public testsupport::HostFixture {
+class SettingsTest : public editionsettings::EditionSettingsTest {
 protected:
-    void SetUp() override {
-        HostFixture::SetUp();
-        AppSettings = Settings{};  // as at the start of a run
-    }
-    void WriteIni(const std::string& text) {
-        MakeDir(config / "tirvane");
-        WriteFile(IniPath(), text);
-    }
     // Every field to a known start.
     static void Preset(short level, host::WORD confirm, host::WORD minimized, host::WORD by512,
                        const char* drives) {
@@ -105,11 +97,7 @@ TEST_P(SettingsReadTest, ReadsTheFileIntoAppSettings) {
         WriteIni(std::string("[Tirvane For Win 3.1]\n") + c.section);
     }
     LoadSettings();
-    EXPECT_EQ(AppSettings.SecurityLevel, c.level);
-    EXPECT_EQ(AppSettings.ConfirmDelete, c.confirm);
-    EXPECT_EQ(AppSettings.Minimized, c.minimized);
-    EXPECT_EQ(AppSettings.By512ByteSize, c.by512);
-    EXPECT_STREQ(AppSettings.DoubleSpaceDrives, c.drives);
+    ExpectSettings(c.level, c.confirm, c.minimized, c.by512, c.drives);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsReadTest, ::testing::ValuesIn(kReadCases),
@@ -121,35 +109,14 @@ TEST_F(SettingsTest, EmptyValuesKeepTheFirstThreeAndClearTheLastTwo) {
         "By512ByteSize=\nDoubleSpaceDrives=\n");
     Preset(2, 1, 1, 1, "XY");
     LoadSettings();
-    EXPECT_EQ(AppSettings.SecurityLevel, 2);
-    EXPECT_EQ(AppSettings.ConfirmDelete, 1);
-    EXPECT_EQ(AppSettings.Minimized, 1);
-    EXPECT_EQ(AppSettings.By512ByteSize, 0);
-    EXPECT_STREQ(AppSettings.DoubleSpaceDrives, "");
+    ExpectSettings(2, 1, 1, 0, "");
 }
 
 TEST_F(SettingsTest, MissingKeysReadTheirDefaultsWhateverWasThere) {
     WriteIni("[Tirvane For Win 3.1]\n");
     Preset(2, 0, 1, 1, "XY");
     LoadSettings();
-    EXPECT_EQ(AppSettings.SecurityLevel, 0);
-    EXPECT_EQ(AppSettings.ConfirmDelete, 1);
-    EXPECT_EQ(AppSettings.Minimized, 0);
-    EXPECT_EQ(AppSettings.By512ByteSize, 0);
-    EXPECT_STREQ(AppSettings.DoubleSpaceDrives, "");
-}
-
-TEST_F(SettingsTest, OnlyThisEditionsSectionIsRead) {
-    WriteIni(
-        "[Tirvane For Win 3.x]\nSecurityLevel=TopSecret\nConfirmDelete=No\n"
-        "Minimized=Yes\nBy512ByteSize=Yes\nDoubleSpaceDrives=D\n"
-        "[Tirvane For Win 3.1]\nSecurityLevel=Secret\n");
-    LoadSettings();
-    EXPECT_EQ(AppSettings.SecurityLevel, 1);
-    EXPECT_EQ(AppSettings.ConfirmDelete, 1);
-    EXPECT_EQ(AppSettings.Minimized, 0);
-    EXPECT_EQ(AppSettings.By512ByteSize, 0);
-    EXPECT_STREQ(AppSettings.DoubleSpaceDrives, "");
+    ExpectSettings(0, 1, 0, 0, "");
 }
 
 // ---- A load never writes --------------------------------------------------
