@@ -1,6 +1,5 @@
 #include "companion/freespace.h"
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,10 +43,11 @@ std::string Amount(long long bytes) {
 bool ClearJournalAfterFreeSpace(const std::string& directory, bool quiet, Receipt* receipt,
                                 unsigned long long& fileSystem) {
     fileSystem = 0;
-    std::error_code error;
-    const std::string absolute = std::filesystem::absolute(directory, error).string();
+    std::string absolute;
+    std::string why;
     char dos[host::kMaxDosPath + 1];
-    if (error || !host::DosPathWithSubst(absolute, dos, sizeof dos)) {
+    if (!host::AbsoluteFromWorkingDirectory(directory, absolute, why) ||
+        !host::DosPathWithSubst(absolute, dos, sizeof dos)) {
         return true;  // nothing to clear that can be reached
     }
     host::Journals journals;

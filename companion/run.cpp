@@ -740,21 +740,20 @@ int Run(const std::vector<std::string>& args) {
         }
     }
     if (options.clearJournalGiven) {
-        std::error_code error;
-        const fs::path hostPath = Absolute(options.clearJournal, error);
+        std::string hostPath;
+        std::string why;
         int status = 1;
         host::JournalResult result;
-        if (error || options.clearJournal.empty()) {
+        if (options.clearJournal.empty() ||
+            !host::AbsoluteFromWorkingDirectory(options.clearJournal, hostPath, why)) {
+            result.cause = options.clearJournal.empty() ? host::WhyNoEntry(std::string()) : why;
             Wiper::Report(options.clearJournal.empty() ? "''" : options.clearJournal,
-                          "journal not cleared: " +
-                              (error ? error.message() : host::WhyNoEntry(std::string())));
-            result.cause = error ? error.message() : host::WhyNoEntry(std::string());
+                          "journal not cleared: " + result.cause);
         } else {
-            std::string normal = hostPath.lexically_normal().string();
-            while (normal.size() > 1 && normal.back() == '/') {
-                normal.pop_back();
+            while (hostPath.size() > 1 && hostPath.back() == '/') {
+                hostPath.pop_back();
             }
-            status = ClearJournalCommand(options.clearJournal, normal, options.quiet, &result);
+            status = ClearJournalCommand(options.clearJournal, hostPath, options.quiet, &result);
         }
         if (receipt) {
             receipt->Add(
