@@ -185,10 +185,12 @@ Substitutions& TheSubstitutions() {
 // directory cannot be opened or no letter is free.
 int SubstituteByName(const Components& dirParts, core::Fault& fault) {
     const std::string hostDir = AbsoluteHostPath(dirParts);
-    Fd dir(core::OpenHostDirectory(hostDir, fault));
-    if (!dir) {
+    core::Result<Fd> opened = core::OpenHostDirectory(hostDir);
+    if (!opened.ok()) {
+        fault = opened.fault();
         return -1;
     }
+    Fd dir = std::move(opened.value());
     struct stat st;
     if (sys::Fstat(dir.Get(), &st) != 0) {
         fault = core::LastSystemFault();
