@@ -79,6 +79,10 @@ Fault RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to
 
 Fault Truncate(int fd, off_t length) { return Checked(sys::Ftruncate(fd, length), "ftruncate"); }
 
+Fault SetTimes(int fd, const struct timespec times[2]) {
+    return Checked(sys::Futimens(fd, times), "futimens");
+}
+
 Fault SetLease(int fd, int type) { return Checked(sys::SetLease(fd, type), "fcntl"); }
 
 }  // namespace host::core

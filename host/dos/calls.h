@@ -35,8 +35,9 @@ Fault RemoveDirAt(int dirFd, const char* path);
 // linkat, and renameat2 that never replaces an entry (RENAME_NOREPLACE).
 Fault LinkAt(int fromDir, const char* from, int toDir, const char* to);
 Fault RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
-// ftruncate, and F_SETLEASE.
+// ftruncate, futimens and F_SETLEASE.
 Fault Truncate(int fd, off_t length);
+Fault SetTimes(int fd, const struct timespec times[2]);
 Fault SetLease(int fd, int type);
 
 }  // namespace host::core
