@@ -10,6 +10,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "host/dos/calls.h"
 #include "host/dos/fault.h"
 #include "host/dos/guard.h"
 #include "host/dos/handles.h"
@@ -24,27 +25,26 @@ namespace host {
 
 // Rename that never replaces an existing entry.
 core::Fault core::RenameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
-    if (sys::RenameNoReplaceAt(fromDir, from, toDir, to) == 0) {
+    const core::Fault renamed = core::RenameNoReplaceAt(fromDir, from, toDir, to);
+    if (!renamed) {
         return core::Fault{};
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-        return core::LastSystemFault();
+    if (renamed.error != EINVAL && renamed.error != ENOSYS && renamed.error != EOPNOTSUPP) {
+        return renamed;
     }
     // A second name first (refused when the new name is taken), then the
     // old name goes. A file system in user space keeps a file whose name
     // goes while it is open under a hidden name of its own, a second link:
     // the check's descriptor of the held file is let go first, and the
     // overwrite opens the file afresh.
-    if (const int checked = core::TakeCheckedFile(); checked >= 0) {
-        sys::Close(checked);
+    core::TakeCheckedFile().Reset();
+    if (core::Fault linked = core::LinkAt(fromDir, from, toDir, to)) {
+        return linked;
     }
-    if (sys::LinkAt(fromDir, from, toDir, to) != 0) {
-        return core::LastSystemFault();
-    }
-    if (sys::UnlinkAt(fromDir, from) != 0) {
-        core::Fault fault = core::LastSystemFault();
-        sys::UnlinkAt(toDir, to);
-        return fault;
+    if (core::Fault unlinked = core::UnlinkAt(fromDir, from)) {
+        // The second name goes again; the fault told is the first one's.
+        core::UnlinkAt(toDir, to);
+        return unlinked;
     }
     return core::Fault{};
 }
@@ -71,33 +71,37 @@ core::Fault Rename(const char* oldPath, const char* newPath) {
     }
     // In the held directory both names are taken there, and the held file
     // must be the one found.
-    core::Fault fault;
-    core::Place fromPlace;
-    core::Place toPlace;
-    if (!core::Locate(from, true, fromPlace, nullptr, nullptr, fault) ||
-        !core::Locate(to, from.dosDir != to.dosDir, toPlace, nullptr, nullptr, fault)) {
-        return fault;
+    core::Result<core::Place> fromPlace = core::Locate(from, true);
+    if (!fromPlace.ok()) {
+        return fromPlace.fault();
     }
-    struct stat st;
-    if (sys::FstatAt(fromPlace.dirFd, fromPlace.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return core::LastSystemFault();
+    core::Result<core::Place> toPlace = core::Locate(to, from.dosDir != to.dosDir);
+    if (!toPlace.ok()) {
+        return toPlace.fault();
     }
-    if (fromPlace.heldFile && !core::IsHeldFile(st)) {
+    const core::Place& source = fromPlace.value();
+    const core::Place& target = toPlace.value();
+    core::Result<struct stat> looked = core::StatAt(source.dirFd, source.name, AT_SYMLINK_NOFOLLOW);
+    if (!looked.ok()) {
+        return looked.fault();
+    }
+    const struct stat& st = looked.value();
+    if (source.heldFile && !core::IsHeldFile(st)) {
         core::BreakHold();
         return core::Refusal(core::kChangedDuringWipe);
     }
     if (!S_ISREG(st.st_mode)) {
         return core::Refusal(core::kNotRegular);
     }
-    if ((fault = core::WriteBackFile(st.st_dev, st.st_ino))) {
+    if (core::Fault fault = core::WriteBackFile(st.st_dev, st.st_ino)) {
         return fault;
     }
-    if ((fault =
-             core::RenameNoReplace(fromPlace.dirFd, fromPlace.name, toPlace.dirFd, toPlace.name))) {
+    if (core::Fault fault =
+            core::RenameNoReplace(source.dirFd, source.name, target.dirFd, target.name)) {
         return fault;
     }
-    if (fromPlace.heldFile) {
-        if (toPlace.dirFd == fromPlace.dirFd) {
+    if (source.heldFile) {
+        if (target.dirFd == source.dirFd) {
             core::HeldFileRenamed(to.name);
         } else {
             core::ReleaseHold();  // gone from the held directory

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,42 +94,38 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
     const bool writes = request.accessFlags != O_RDONLY;
     request.exclusive = (style & 0x70) == OF_SHARE_EXCLUSIVE && writes;
     request.startsHold = (style & OF_EXIST) != 0 && writes;
-    core::Fault fault;
-    core::Lease lease;
-    struct stat opened {};
-    int fd = core::OpenRegular(resolved, request, fault, lease, &opened);
-    if (fd < 0) {
-        return Failed(of, fault);
+    core::Result<core::Opened> file = core::OpenRegular(resolved, request);
+    if (!file.ok()) {
+        return Failed(of, file.fault());
     }
+    core::Opened& opened = file.value();
     bool look = (style & OF_EXIST) != 0;
     bool shared = false;
-    if ((fault = core::ShareWithOpenHandles(fd, look, shared, &opened))) {
-        sys::Close(fd);
+    if (core::Fault fault =
+            core::ShareWithOpenHandles(opened.fd.Get(), look, shared, &opened.status)) {
         fault.dosCode = core::kErrAccessDenied;
         return Failed(of, fault);
     }
     if (look) {
-        if (request.startsHold && lease.held) {
-            core::KeepCheckedFile(fd);
-        } else {
-            sys::Close(fd);
+        if (request.startsHold && opened.lease.held) {
+            core::KeepCheckedFile(std::move(opened.fd));
         }
         return 1;
     }
-    HFILE handle =
-        core::RegisterHandle(fd, false, lease.held, request.accessFlags != O_WRONLY && !shared);
+    HFILE handle = core::RegisterHandle(opened.fd.Get(), false, opened.lease.held,
+                                        request.accessFlags != O_WRONLY && !shared);
     if (handle == HFILE_ERROR) {
-        sys::Close(fd);
         return Failed(of, core::SystemFault(EMFILE, "openat"));
     }
+    opened.fd.Release();  // the handle's now
     core::OpenHandle* opening = core::FindHandle(handle);
     opening->drive = resolved.drive;
     opening->identified = true;
-    opening->dev = opened.st_dev;
-    opening->ino = opened.st_ino;
-    opening->noLease = lease.unavailable;
-    if (lease.held) {
-        opening->leasedSize = opened.st_size;
+    opening->dev = opened.status.st_dev;
+    opening->ino = opened.status.st_ino;
+    opening->noLease = opened.lease.unavailable;
+    if (opened.lease.held) {
+        opening->leasedSize = opened.status.st_size;
     }
     return handle;
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "host/dos/behind.h"
+#include "host/dos/calls.h"
 #include "host/dos/handles.h"
 #include "host/dos/hold.h"
 #include "host/dos/sys.h"
@@ -42,14 +44,28 @@ void QuietLeaseBreaks() {
 // A name written as only a directory's is ("F.TXT\"): what stands there
 // says why a file call refuses it.
 Fault AsDirectoryFault(const ResolvedPath& path, const char* call) {
-    struct stat st;
-    if (sys::FstatAt(path.rootFd, path.systemPath.c_str(), &st, 0) != 0) {
-        return SystemFault(errno, call);
+    Result<struct stat> st = StatAt(path.rootFd, path.systemPath.c_str(), 0);
+    if (!st.ok()) {
+        return SystemFault(st.fault().error, call);
     }
-    if (S_ISDIR(st.st_mode)) {
-        return Refusal(KindRefusal(st.st_mode));
+    if (S_ISDIR(st.value().st_mode)) {
+        return Refusal(KindRefusal(st.value().st_mode));
     }
     return SystemFault(ENOTDIR, call);
+}
+
+// Makes the regular file that `place` names, where nothing stood when it
+// was looked at (O_EXCL).
+Result<Opened> Create(const Place& place, int flags) {
+    Result<Fd> made = OpenAt(place.dirFd, place.name, flags | O_CREAT | O_EXCL, 0666);
+    if (!made.ok()) {
+        return made.fault();
+    }
+    Result<struct stat> st = StatOf(made.value().Get());
+    if (!st.ok() || !S_ISREG(st.value().st_mode)) {
+        return Refusal(kNotRegular);
+    }
+    return Opened{std::move(made.value()), Lease{}, st.value()};
 }
 
 }  // namespace
@@ -87,16 +103,12 @@ const char* KindRefusal(mode_t mode) {
     return S_ISDIR(mode) || S_ISLNK(mode) ? KindWords(mode) : kNotRegular;
 }
 
-int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fault, Lease& lease,
-                struct stat* opened) {
-    lease = Lease{};
+Result<Opened> OpenRegular(const ResolvedPath& path, const OpenRequest& request) {
     if (path.asDirectory) {
-        fault = AsDirectoryFault(path, "openat");
-        return -1;
+        return AsDirectoryFault(path, "openat");
     }
     if (path.name.empty()) {
-        fault = SystemFault(EISDIR, "openat");
-        return -1;
+        return SystemFault(EISDIR, "openat");
     }
     int flags = request.accessFlags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
     if (request.append) {
@@ -106,58 +118,42 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
     // Where to look: in the directory that a check pins now, in the held
     // directory, or by the path.
     Place place;
-    struct stat dir {};
-    bool haveDir = false;
-    int pinned = -1;
+    Directory pinned;
     if (request.startsHold) {
         ReleaseHold();
-        pinned = OpenCheckedDirectory(path.rootFd, path.systemDir.c_str(), dir, fault);
-        if (pinned < 0) {
-            return -1;
+        Result<Directory> checked = OpenCheckedDirectory(path.rootFd, path.systemDir.c_str());
+        if (!checked.ok()) {
+            return checked.fault();
         }
-        haveDir = true;
-        place = Place{pinned, path.name.c_str(), false, true};
-    } else if (!Locate(path, WantsWrite(request), place, &dir, &haveDir, fault)) {
-        return -1;
+        pinned = std::move(checked.value());
+        place = Place{pinned.fd.Get(), path.name.c_str(), false, true, pinned.status};
+    } else {
+        Result<Place> located = Locate(path, WantsWrite(request));
+        if (!located.ok()) {
+            return located.fault();
+        }
+        place = located.value();
     }
-    auto fail = [&](const Fault& cause) {
-        fault = cause;
-        if (pinned >= 0) {
-            sys::Close(pinned);
-        }
-        return -1;
-    };
     auto changed = [&]() {
         if (place.heldFile) {
             BreakHold();
         }
-        return fail(Refusal(kChangedDuringWipe));
+        return Refusal(kChangedDuringWipe);
     };
 
-    struct stat before;
-    if (sys::FstatAt(place.dirFd, place.name, &before, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT || !request.create || place.heldFile) {
-            return fail(LastSystemFault());
+    Result<struct stat> looked = StatAt(place.dirFd, place.name, AT_SYMLINK_NOFOLLOW);
+    if (!looked.ok()) {
+        if (looked.fault().error != ENOENT || !request.create || place.heldFile) {
+            return looked.fault();
         }
-        int fd = sys::OpenAt(place.dirFd, place.name, flags | O_CREAT | O_EXCL, 0666);
-        if (fd < 0) {
-            return fail(LastSystemFault());
-        }
-        struct stat made;
-        if (sys::Fstat(fd, &made) != 0 || !S_ISREG(made.st_mode)) {
-            sys::Close(fd);
-            return fail(Refusal(kNotRegular));
-        }
-        if (pinned >= 0) {
-            sys::Close(pinned);
-        }
-        return fd;
+        return Create(place, flags);
     }
+    struct stat before = looked.value();
     if (!S_ISREG(before.st_mode)) {
         if (place.heldFile) {
             return changed();
         }
-        return fail(Refusal(KindRefusal(before.st_mode)));
+        return Refusal(KindRefusal(before.st_mode));
     }
     if (place.heldFile && !IsHeldFile(before)) {
         return changed();
@@ -165,7 +161,7 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
     // Read-only as DOS sees it: no write permission bit at all. Root would
     // be let through by the system, DOS would not.
     if (WantsWrite(request) && (before.st_mode & 0222) == 0) {
-        return fail(Refusal("read-only"));
+        return Refusal("read-only");
     }
     // Another name would keep what is written here, or lose its own copy.
     // (A link count cached by the file system, as FUSE keeps one for a
@@ -175,25 +171,30 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
         before.st_nlink = links > 0 ? static_cast<nlink_t>(links) : before.st_nlink;
     }
     if (request.exclusive && before.st_nlink > 1) {
-        return fail(Refusal("has other links", kErrSharing));
+        return Refusal("has other links", kErrSharing);
     }
     // May this user delete the entry from its directory? Write and search
     // permission on the directory, and in a sticky directory ownership of the
     // file or of the directory. The held file was found so by the check
     // that started the hold, in the directory still held.
     if (request.deletable && !place.heldFile) {
-        if (!haveDir && sys::FstatAt(path.rootFd, path.systemDir.c_str(), &dir, 0) != 0) {
-            return fail(LastSystemFault());
+        if (!place.dirStat) {
+            Result<struct stat> dir = StatAt(path.rootFd, path.systemDir.c_str(), 0);
+            if (!dir.ok()) {
+                return dir.fault();
+            }
+            place.dirStat = dir.value();
         }
         bool inDir = place.inDirectory;
-        if (sys::FaccessAt(inDir ? place.dirFd : path.rootFd, inDir ? "." : path.systemDir.c_str(),
-                           W_OK | X_OK, AT_EACCESS) != 0) {
-            return fail(LastSystemFault());
+        if (Fault denied =
+                AccessAt(inDir ? place.dirFd : path.rootFd, inDir ? "." : path.systemDir.c_str(),
+                         W_OK | X_OK, AT_EACCESS)) {
+            return denied;
         }
-        if ((dir.st_mode & S_ISVTX) != 0) {
+        if ((place.dirStat->st_mode & S_ISVTX) != 0) {
             uid_t me = geteuid();
-            if (me != 0 && me != before.st_uid && me != dir.st_uid) {
-                return fail(SystemFault(EACCES, "faccessat"));
+            if (me != 0 && me != before.st_uid && me != place.dirStat->st_uid) {
+                return SystemFault(EACCES, "faccessat");
             }
         }
     }
@@ -201,44 +202,38 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
     // whose lease has kept every other opener off since the check.
     if (place.heldFile && request.exclusive && request.accessFlags == O_RDWR && !request.truncate &&
         !request.append) {
-        const int checked = TakeCheckedFile();
-        if (checked >= 0) {
-            lease.held = true;
-            if (opened != nullptr) {
-                *opened = before;
-            }
-            return checked;
+        if (Fd checked = TakeCheckedFile()) {
+            return Opened{std::move(checked), Lease{true, 0}, before};
         }
     }
     // Non-blocking, so that an entry swapped for a FIFO meanwhile cannot hang
     // the open; the fstat below refuses it. On a regular file the flag
     // changes nothing.
-    int fd = sys::OpenAt(place.dirFd, place.name, flags | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ELOOP) {
-            return place.heldFile ? changed() : fail(Refusal(kNotRegular));
+    Result<Fd> file = OpenAt(place.dirFd, place.name, flags | O_NONBLOCK);
+    if (!file.ok()) {
+        if (file.fault().error == ELOOP) {
+            return place.heldFile ? changed() : Refusal(kNotRegular);
         }
-        if (errno == EWOULDBLOCK) {  // another process holds a lease on it
-            return fail(Refusal(kInUse, kErrSharing));
+        if (file.fault().error == EWOULDBLOCK) {  // another process holds a lease on it
+            return Refusal(kInUse, kErrSharing);
         }
-        return fail(LastSystemFault());
+        return file.fault();
     }
-    struct stat after;
-    if (sys::Fstat(fd, &after) != 0) {
-        Fault cause = LastSystemFault();
-        sys::Close(fd);
-        return fail(cause);
+    Fd& fd = file.value();
+    Result<struct stat> status = StatOf(fd.Get());
+    if (!status.ok()) {
+        return status.fault();
     }
+    struct stat after = status.value();
     if (request.exclusive && after.st_nlink > 1) {
-        const int links = sys::LinkCountAfresh(fd, "", AT_EMPTY_PATH);
+        const int links = sys::LinkCountAfresh(fd.Get(), "", AT_EMPTY_PATH);
         after.st_nlink = links > 0 ? static_cast<nlink_t>(links) : after.st_nlink;
     }
     if (!S_ISREG(after.st_mode) || !SameEntry(after, before.st_dev, before.st_ino) ||
         (WantsWrite(request) && (after.st_mode & 0222) == 0) ||
         (request.exclusive && after.st_nlink > 1)) {
-        sys::Close(fd);
         if (!place.heldFile) {
-            return fail(Refusal("changed while being opened"));
+            return Refusal("changed while being opened");
         }
         return changed();
     }
@@ -246,29 +241,27 @@ int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fau
     // lease is granted only then, and keeps off new openers until the close.
     // Where leases are not to be had (the file system, or a file of another
     // owner) the open goes on without.
+    Lease lease;
     if (request.exclusive) {
         QuietLeaseBreaks();
-        if (sys::SetLease(fd, F_WRLCK) == 0) {
+        const Fault leased = SetLease(fd.Get(), F_WRLCK);
+        if (!leased) {
             lease.held = true;
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            sys::Close(fd);
-            return fail(Refusal(kInUse, kErrSharing));
+        } else if (leased.error == EAGAIN || leased.error == EWOULDBLOCK) {
+            return Refusal(kInUse, kErrSharing);
         } else {
-            lease.unavailable = errno;
+            lease.unavailable = leased.error;
         }
     }
-    if (request.truncate && sys::Ftruncate(fd, 0) != 0) {
-        Fault cause = LastSystemFault();
-        sys::Close(fd);
-        return fail(cause);
+    if (request.truncate) {
+        if (Fault cut = Truncate(fd.Get(), 0)) {
+            return cut;
+        }
     }
     if (request.startsHold) {
-        StartHold(pinned, path.rootFd, path.systemDir, dir, after, path.dosDir, path.name);
+        StartHold(std::move(pinned), path.rootFd, path.systemDir, after, path.dosDir, path.name);
     }
-    if (opened != nullptr) {
-        *opened = after;
-    }
-    return fd;
+    return Opened{std::move(fd), lease, after};
 }
 
 Fault DeleteRegular(const ResolvedPath& path, Batch::State* batch, int tag, UINT flags,
@@ -279,15 +272,16 @@ Fault DeleteRegular(const ResolvedPath& path, Batch::State* batch, int tag, UINT
     if (path.name.empty()) {
         return SystemFault(EISDIR, "unlinkat");
     }
-    Place place;
-    Fault fault;
-    if (!Locate(path, true, place, nullptr, nullptr, fault)) {
-        return fault;
+    Result<Place> located = Locate(path, true);
+    if (!located.ok()) {
+        return located.fault();
     }
-    struct stat st;
-    if (sys::FstatAt(place.dirFd, place.name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return LastSystemFault();
+    const Place& place = located.value();
+    Result<struct stat> looked = StatAt(place.dirFd, place.name, AT_SYMLINK_NOFOLLOW);
+    if (!looked.ok()) {
+        return looked.fault();
     }
+    const struct stat& st = looked.value();
     if (place.heldFile && !IsHeldFile(st)) {
         BreakHold();
         return Refusal(kChangedDuringWipe);
@@ -303,35 +297,37 @@ Fault DeleteRegular(const ResolvedPath& path, Batch::State* batch, int tag, UINT
     }
     // Its overwrite still waits for the device: the name waits with it.
     if (batch != nullptr && HasWaitingData(*batch, st.st_dev, st.st_ino)) {
-        int dir = place.inDirectory ? place.dirFd
-                                    : sys::OpenAt(path.rootFd, path.systemDir.c_str(),
-                                                  O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (dir < 0) {
-            return LastSystemFault();
-        }
-        struct stat dirSt {};
-        if (!(place.inDirectory && HeldDirectory(dirSt.st_dev, dirSt.st_ino)) &&
-            sys::Fstat(dir, &dirSt) != 0) {
-            Fault cause = LastSystemFault();
-            if (!place.inDirectory) {
-                sys::Close(dir);
+        // Its directory: the held one, or opened here for the batch's look.
+        Fd opened;
+        if (!place.inDirectory) {
+            Result<Fd> dir =
+                OpenAt(path.rootFd, path.systemDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (!dir.ok()) {
+                return dir.fault();
             }
-            return cause;
+            opened = std::move(dir.value());
+        }
+        const int dir = place.inDirectory ? place.dirFd : opened.Get();
+        struct stat dirSt {};
+        if (!(place.inDirectory && HeldDirectory(dirSt.st_dev, dirSt.st_ino))) {
+            Result<struct stat> status = StatOf(dir);
+            if (!status.ok()) {
+                return status.fault();
+            }
+            dirSt = status.value();
         }
         Fault deferred = DeferRemoval(*batch, dir, dirSt.st_dev, dirSt.st_ino,
                                       place.inDirectory ? place.name : path.name.c_str(), st,
                                       path.dosPath, tag, flags);
-        if (!place.inDirectory) {
-            sys::Close(dir);
-        }
+        opened.Reset();
         if (deferred) {
             return deferred;
         }
         if (waits != nullptr) {
             *waits = true;
         }
-    } else if (sys::UnlinkAt(place.dirFd, place.name) != 0) {
-        return LastSystemFault();
+    } else if (Fault removed = UnlinkAt(place.dirFd, place.name)) {
+        return removed;
     }
     if (place.heldFile) {
         ReleaseHold();

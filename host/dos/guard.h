@@ -5,11 +5,13 @@
 
 #include <string>
 
-#include "host/dos/fault.h"
-#include "host/dos/internal.h"
-#include "host/writebehind.h"
+#include <sys/stat.h>
 
-struct stat;
+#include "host/dos/fault.h"
+#include "host/dos/fd.h"
+#include "host/dos/internal.h"
+#include "host/dos/result.h"
+#include "host/writebehind.h"
 
 namespace host::core {
 
@@ -31,10 +33,15 @@ struct Lease {
     int unavailable = 0;
 };
 
-// Opens the regular file at `path` as asked: a descriptor, or -1 with the
-// fault. `opened`, when given, receives the status of the file opened.
-int OpenRegular(const ResolvedPath& path, const OpenRequest& request, Fault& fault, Lease& lease,
-                struct ::stat* opened = nullptr);
+// A regular file that OpenRegular opened.
+struct Opened {
+    Fd fd;
+    Lease lease;
+    struct ::stat status {};  // the file's, as opened
+};
+
+// Opens the regular file at `path` as asked.
+Result<Opened> OpenRegular(const ResolvedPath& path, const OpenRequest& request);
 
 // Deletes the regular file at `path`; in the held directory only the file
 // that is there, and the held file only when it is still the one found.

@@ -2,13 +2,14 @@
 
 #include "host/dos/hold.h"
 
-#include <cerrno>
+#include <optional>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include "host/ascii.h"
-#include "host/dos/sys.h"
+#include "host/dos/calls.h"
 #include "host/hold.h"
 
 namespace host::core {
@@ -17,7 +18,7 @@ namespace {
 struct Hold {
     bool active = false;
     bool broken = false;  // a step found another directory or file: all steps stop
-    int dirFd = -1;       // the directory, opened by the check (O_PATH)
+    Fd dir;               // the directory, opened by the check (O_PATH)
     dev_t dirDev = 0;
     ino_t dirIno = 0;
     // The directory is the drive's root itself (a substituted drive, held
@@ -30,72 +31,56 @@ struct Hold {
     ino_t fileIno = 0;
     std::string dosDir;  // as the drive layer spells it ("C:\DOCS")
     std::string name;    // the file's name in it, now
-    int checkedFd = -1;  // the check's descriptor, leased, for the overwrite
+    Fd checked;          // the check's descriptor, leased, for the overwrite
 };
 
+// Never destroyed, as the directories it holds go with the process after
+// every other table (the system calls' seam among them) has gone.
 Hold& TheHold() {
-    static Hold hold;
-    return hold;
+    static auto* hold = new Hold();
+    return *hold;
 }
 
 // The directory of the last hold, left open for the next check: many files
 // of one directory are wiped one after the other.
 struct LastDirectory {
-    int fd = -1;
+    Fd fd;
     dev_t dev = 0;
     ino_t ino = 0;
 };
 
 LastDirectory& TheLastDirectory() {
-    static LastDirectory last;
-    return last;
+    static auto* last = new LastDirectory();
+    return *last;
 }
 
 }  // namespace
 
-bool Locate(const ResolvedPath& path, bool changes, Place& place, struct stat* dirStat,
-            bool* haveDirStat, Fault& fault) {
+Result<Place> Locate(const ResolvedPath& path, bool changes) {
     Hold& hold = TheHold();
-    if (haveDirStat != nullptr) {
-        *haveDirStat = false;
-    }
     if (!hold.active || path.dosDir != hold.dosDir) {
-        place = Place{path.rootFd, path.systemPath.c_str(), false, false};
-        return true;
+        return Place{path.rootFd, path.systemPath.c_str(), false, false, std::nullopt};
     }
     if (hold.broken) {
-        fault = Refusal(kChangedDuringWipe);
-        return false;
+        return Refusal(kChangedDuringWipe);
     }
+    Place place{hold.dir.Get(), path.name.c_str(), path.name == hold.name, true, std::nullopt};
     if (changes && hold.isRoot && path.rootFd == hold.rootFd && path.systemDir == ".") {
-        if (dirStat != nullptr) {
-            *dirStat = hold.dirStat;
-        }
-        if (haveDirStat != nullptr) {
-            *haveDirStat = true;
-        }
+        place.dirStat = hold.dirStat;
     } else if (changes) {
         // The path may pass through links, as long as it still leads to the
         // directory that the check found.
-        struct stat st;
-        if (sys::FstatAt(path.rootFd, path.systemDir.c_str(), &st, 0) != 0) {
-            fault = LastSystemFault();
-            return false;
+        Result<struct stat> st = StatAt(path.rootFd, path.systemDir.c_str(), 0);
+        if (!st.ok()) {
+            return st.fault();
         }
-        if (!SameEntry(st, hold.dirDev, hold.dirIno)) {
+        if (!SameEntry(st.value(), hold.dirDev, hold.dirIno)) {
             hold.broken = true;
-            fault = Refusal(kChangedDuringWipe);
-            return false;
+            return Refusal(kChangedDuringWipe);
         }
-        if (dirStat != nullptr) {
-            *dirStat = st;
-        }
-        if (haveDirStat != nullptr) {
-            *haveDirStat = true;
-        }
+        place.dirStat = st.value();
     }
-    place = Place{hold.dirFd, path.name.c_str(), path.name == hold.name, true};
-    return true;
+    return place;
 }
 
 bool HeldDirectory(dev_t& dev, ino_t& ino) {
@@ -105,17 +90,17 @@ bool HeldDirectory(dev_t& dev, ino_t& ino) {
     return hold.active;
 }
 
-void StartHold(int dirFd, int rootFd, const std::string& systemDir, const struct stat& dir,
-               const struct stat& file, const std::string& dosDir, const std::string& name) {
+void StartHold(Directory dir, int rootFd, const std::string& systemDir, const struct stat& file,
+               const std::string& dosDir, const std::string& name) {
     ReleaseHold();
     Hold& hold = TheHold();
     hold.active = true;
-    hold.dirFd = dirFd;
+    hold.dir = std::move(dir.fd);
     hold.isRoot = systemDir == "." && rootFd >= 0;
     hold.rootFd = rootFd;
-    hold.dirStat = dir;
-    hold.dirDev = dir.st_dev;
-    hold.dirIno = dir.st_ino;
+    hold.dirStat = dir.status;
+    hold.dirDev = dir.status.st_dev;
+    hold.dirIno = dir.status.st_ino;
     hold.fileDev = file.st_dev;
     hold.fileIno = file.st_ino;
     hold.dosDir = dosDir;
@@ -133,71 +118,56 @@ void BreakHold() { TheHold().broken = true; }
 
 void ReleaseHold() {
     Hold& hold = TheHold();
-    if (hold.checkedFd >= 0) {
-        sys::Close(hold.checkedFd);
-    }
-    if (hold.dirFd >= 0) {
+    hold.checked.Reset();
+    if (hold.dir) {
         ForgetCheckedDirectory();
-        TheLastDirectory() = LastDirectory{hold.dirFd, hold.dirDev, hold.dirIno};
+        TheLastDirectory() = LastDirectory{std::move(hold.dir), hold.dirDev, hold.dirIno};
     }
     hold = Hold{};
 }
 
-void KeepCheckedFile(int fd) {
+void KeepCheckedFile(Fd fd) {
     Hold& hold = TheHold();
-    if (!hold.active || hold.checkedFd >= 0) {
-        sys::Close(fd);
-        return;
+    if (hold.active && !hold.checked) {
+        hold.checked = std::move(fd);
     }
-    hold.checkedFd = fd;
 }
 
-int TakeCheckedFile() {
-    Hold& hold = TheHold();
-    const int fd = hold.checkedFd;
-    hold.checkedFd = -1;
-    return fd;
-}
+Fd TakeCheckedFile() { return std::move(TheHold().checked); }
 
-int OpenCheckedDirectory(int rootFd, const char* systemDir, struct stat& dir, Fault& fault) {
+Result<Directory> OpenCheckedDirectory(int rootFd, const char* systemDir) {
     LastDirectory& last = TheLastDirectory();
     // One look at the path: it leads to the directory still open, or to
     // another, which is opened now and must be the one looked at.
-    struct stat looked {};
-    bool haveLook = false;
-    if (last.fd >= 0) {
-        haveLook = sys::FstatAt(rootFd, systemDir, &looked, 0) == 0 && S_ISDIR(looked.st_mode);
-        if (haveLook && SameEntry(looked, last.dev, last.ino)) {
-            const int fd = last.fd;
+    std::optional<struct stat> looked;
+    if (last.fd) {
+        Result<struct stat> st = StatAt(rootFd, systemDir, 0);
+        if (st.ok() && S_ISDIR(st.value().st_mode)) {
+            looked = st.value();
+        }
+        if (looked && SameEntry(*looked, last.dev, last.ino)) {
+            Directory again{std::move(last.fd), *looked};
             last = LastDirectory{};
-            dir = looked;
-            return fd;
+            return again;
         }
     }
-    const int fd = sys::OpenAt(rootFd, systemDir, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        fault = LastSystemFault();
-        return -1;
+    Result<Fd> fd = OpenAt(rootFd, systemDir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (!fd.ok()) {
+        return fd.fault();
     }
-    if (sys::Fstat(fd, &dir) != 0) {
-        fault = LastSystemFault();
-        sys::Close(fd);
-        return -1;
+    Result<struct stat> dir = StatOf(fd.value().Get());
+    if (!dir.ok()) {
+        return dir.fault();
     }
     ForgetCheckedDirectory();
-    if (haveLook && !SameEntry(dir, looked.st_dev, looked.st_ino)) {
-        sys::Close(fd);
-        fault = Refusal("changed while being opened");
-        return -1;
+    if (looked && !SameEntry(dir.value(), looked->st_dev, looked->st_ino)) {
+        return Refusal("changed while being opened");
     }
-    return fd;
+    return Directory{std::move(fd.value()), dir.value()};
 }
 
 void ForgetCheckedDirectory() {
     LastDirectory& last = TheLastDirectory();
-    if (last.fd >= 0) {
-        sys::Close(last.fd);
-    }
     last = LastDirectory{};
 }
 

@@ -7,37 +7,47 @@
 // every step after it stops.
 #pragma once
 
+#include <optional>
 #include <string>
 
-#include "host/dos/fault.h"
-#include "host/dos/internal.h"
+#include <sys/stat.h>
 
-struct stat;
+#include "host/dos/fault.h"
+#include "host/dos/fd.h"
+#include "host/dos/internal.h"
+#include "host/dos/result.h"
 
 namespace host::core {
 
 // Where a file call acts: by its path (dirFd the drive's root, name the
 // path's system form), or by its name in the held directory.
 struct Place {
-    int dirFd;
-    const char* name;
-    bool heldFile;     // it names the held file
-    bool inDirectory;  // dirFd is the file's own directory, name its name there
+    int dirFd = -1;
+    const char* name = nullptr;
+    bool heldFile = false;     // it names the held file
+    bool inDirectory = false;  // dirFd is the file's own directory, name its name there
+    // The status of the file's directory, when it was looked at.
+    std::optional<struct ::stat> dirStat;
 };
 
 // Finds where a call on `path` acts. A call in the held directory acts in
 // that directory; when it changes anything (`changes`), the path must still
-// lead there: when it leads elsewhere the hold breaks. False, with the
-// fault, when the call must not act: the directory changed, or an earlier
-// step found it or the file changed. When the directory was looked at,
-// `dirStat` holds it and `haveDirStat` is set.
-bool Locate(const ResolvedPath& path, bool changes, Place& place, struct ::stat* dirStat,
-            bool* haveDirStat, Fault& fault);
-// Starts holding the file `file` named `name` in the directory open at
-// dirFd (which the hold now owns), the DOS directory `dosDir`, found at
-// `systemDir` from the drive's root `rootFd`.
-void StartHold(int dirFd, int rootFd, const std::string& systemDir, const struct ::stat& dir,
-               const struct ::stat& file, const std::string& dosDir, const std::string& name);
+// lead there: when it leads elsewhere the hold breaks. The fault when the
+// call must not act: the directory changed, or an earlier step found it or
+// the file changed.
+Result<Place> Locate(const ResolvedPath& path, bool changes);
+
+// A directory opened (O_PATH) for a check, with its status.
+struct Directory {
+    Fd fd;
+    struct ::stat status {};
+};
+
+// Starts holding the file `file` named `name` in the directory `dir` (which
+// the hold now owns), the DOS directory `dosDir`, found at `systemDir` from
+// the drive's root `rootFd`.
+void StartHold(Directory dir, int rootFd, const std::string& systemDir, const struct ::stat& file,
+               const std::string& dosDir, const std::string& name);
 // The held directory's device and inode; false when nothing is held.
 bool HeldDirectory(dev_t& dev, ino_t& ino);
 // Whether an entry is the held file.
@@ -53,16 +63,15 @@ void ReleaseHold();
 // The check's own descriptor of the held file, opened for writing alone
 // under a lease: kept, lease and all, for the open that overwrites it, so
 // that no other process comes in between and the file is not opened twice.
-void KeepCheckedFile(int fd);
-// The descriptor kept by the check, now the caller's; -1 when none is.
-int TakeCheckedFile();
+void KeepCheckedFile(Fd fd);
+// The descriptor kept by the check, now the caller's; none when none is.
+Fd TakeCheckedFile();
 
-// The directory `systemDir` from the drive's root `rootFd`, opened (O_PATH)
-// for a check, with its status: the directory of the last hold again when
-// the path still leads to it, else opened afresh (and then it must be the
-// directory that the path led to when looked at). -1, with the fault, when
-// it cannot be opened.
-int OpenCheckedDirectory(int rootFd, const char* systemDir, struct ::stat& dir, Fault& fault);
+// The directory `systemDir` from the drive's root `rootFd`, opened for a
+// check: the directory of the last hold again when the path still leads to
+// it, else opened afresh (and then it must be the directory that the path
+// led to when looked at).
+Result<Directory> OpenCheckedDirectory(int rootFd, const char* systemDir);
 // Closes the directory that the last hold left open.
 void ForgetCheckedDirectory();
 

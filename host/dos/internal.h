@@ -9,15 +9,15 @@
 #include <fcntl.h>
 #include <sys/types.h>
 
+#include "host/dos/fd.h"
 #include "host/dos/paths.h"
+#include "host/dos/result.h"
 #include "host/dos/windowed.h"
 #include "host/types.h"
 
 struct stat;
 
 namespace host::core {
-
-struct Fault;
 
 // Resolves a DOS path (absolute, relative, with or without a drive) against
 // the process's drive table. False
@@ -52,8 +52,8 @@ bool DriveHeldByWipe(char letter);
 
 // Opens a host directory (absolute, or relative to the working directory)
 // for the *at calls (O_PATH), a piece at a time where the path is too long
-// for one system call. -1 with the fault when it cannot be opened.
-int OpenHostDirectory(const std::string& hostDir, Fault& fault);
+// for one system call.
+Result<Fd> OpenHostDirectory(const std::string& hostDir);
 // A drive letter now names something else (or nothing): whatever the file
 // layer holds on that drive lets go.
 void DriveChanged(char letter);

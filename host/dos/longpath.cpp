@@ -6,10 +6,8 @@
 
 #include <fcntl.h>
 
-#include "host/dos/fault.h"
-#include "host/dos/fd.h"
+#include "host/dos/calls.h"
 #include "host/dos/internal.h"
-#include "host/dos/sys.h"
 
 namespace host::core {
 namespace {
@@ -20,20 +18,16 @@ constexpr std::size_t kOpenChunk = 1024;
 
 }  // namespace
 
-int OpenHostDirectory(const std::string& hostDir, Fault& fault) {
+Result<Fd> OpenHostDirectory(const std::string& hostDir) {
     const int flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     if (hostDir.size() < kOpenChunk) {
-        const int fd = sys::OpenAt(AT_FDCWD, hostDir.c_str(), flags);
-        if (fd < 0) {
-            fault = LastSystemFault();
-        }
-        return fd;
+        return OpenAt(AT_FDCWD, hostDir.c_str(), flags);
     }
     // A piece at a time, each of whole names: every piece short enough for
     // the system, names and ".." taken as the system takes them.
-    Fd fd(sys::OpenAt(AT_FDCWD, hostDir[0] == '/' ? "/" : ".", flags));
+    Result<Fd> fd = OpenAt(AT_FDCWD, hostDir[0] == '/' ? "/" : ".", flags);
     std::size_t at = 0;
-    while (fd && at < hostDir.size()) {
+    while (fd.ok() && at < hostDir.size()) {
         while (at < hostDir.size() && hostDir[at] == '/') {
             ++at;
         }
@@ -51,18 +45,11 @@ int OpenHostDirectory(const std::string& hostDir, Fault& fault) {
         if (cut == at) {
             break;
         }
-        Fd inner(sys::OpenAt(fd.Get(), hostDir.substr(at, cut - at).c_str(), flags));
-        const Fault opened = inner ? Fault{} : LastSystemFault();
-        fd = std::move(inner);  // the piece above is closed
-        if (!fd) {
-            fault = opened;
-        }
+        // The piece above is closed once the one below is open (or not).
+        fd = OpenAt(fd.value().Get(), hostDir.substr(at, cut - at).c_str(), flags);
         at = cut;
     }
-    if (!fd && !fault) {
-        fault = LastSystemFault();
-    }
-    return fd.Release();
+    return fd;
 }
 
 }  // namespace host::core

@@ -6,9 +6,9 @@
 
 #include <sys/stat.h>
 
+#include "host/dos/calls.h"
 #include "host/dos/handles.h"
 #include "host/dos/internal.h"
-#include "host/dos/sys.h"
 #include "host/kernel.h"
 
 namespace host {
@@ -26,12 +26,12 @@ int DosGetFTime(HFILE file, WORD* time, WORD* date) {
         core::SetFault(fault);
         return -1;
     }
-    struct stat st;
-    if (sys::Fstat(h->fd, &st) != 0) {
-        core::SetFault(core::LastSystemFault());
+    const core::Result<struct stat> st = core::StatOf(h->fd);
+    if (!st.ok()) {
+        core::SetFault(st.fault());
         return -1;
     }
-    std::time_t when = st.st_mtim.tv_sec;
+    std::time_t when = st.value().st_mtim.tv_sec;
     struct tm local;
     if (localtime_r(&when, &local) == nullptr) {
         core::SetFault(core::SystemFault(EOVERFLOW, "localtime"));
@@ -81,8 +81,8 @@ int DosSetFTime(HFILE file, WORD time, WORD date) {
     times[0].tv_sec = when;
     times[0].tv_nsec = 0;
     times[1] = times[0];
-    if (sys::Futimens(h->fd, times) != 0) {
-        core::SetFault(core::LastSystemFault());
+    if (Fault fault = core::SetTimes(h->fd, times)) {
+        core::SetFault(fault);
         return -1;
     }
     return 0;
@@ -117,8 +117,8 @@ int DosChangeSize(HFILE file, FILEPOS length) {
     }
     h->changed = true;
     core::Forget(*h);
-    if (sys::Ftruncate(h->fd, length) != 0) {
-        core::SetFault(core::LastSystemFault());
+    if (Fault fault = core::Truncate(h->fd, length)) {
+        core::SetFault(fault);
         return -1;
     }
     return 0;

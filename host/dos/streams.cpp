@@ -9,7 +9,6 @@
 #include "host/dos/guard.h"
 #include "host/dos/handles.h"
 #include "host/dos/internal.h"
-#include "host/dos/sys.h"
 #include "host/kernel.h"
 
 namespace host {
@@ -64,26 +63,25 @@ DosStream* DosOpenStream(const char* path, const char* mode) {
         core::SetFault(core::Refusal(core::kInterrupted));
         return nullptr;
     }
-    core::Fault fault;
-    core::Lease lease;
-    int fd = core::OpenRegular(resolved, request, fault, lease);
-    if (fd < 0) {
-        core::SetFault(fault);
+    core::Result<core::Opened> file = core::OpenRegular(resolved, request);
+    if (!file.ok()) {
+        core::SetFault(file.fault());
         return nullptr;
     }
+    core::Opened& opened = file.value();
     bool shared = false;
-    if ((fault = core::ShareWithOpenHandles(fd, false, shared))) {
-        sys::Close(fd);
+    if (core::Fault fault = core::ShareWithOpenHandles(opened.fd.Get(), false, shared)) {
         core::SetFault(fault);
         return nullptr;
     }
     bool cached = request.accessFlags != O_WRONLY && !request.append && !shared;
-    HFILE handle = core::RegisterHandle(fd, request.truncate, lease.held, cached);
+    HFILE handle =
+        core::RegisterHandle(opened.fd.Get(), request.truncate, opened.lease.held, cached);
     if (handle == HFILE_ERROR) {
-        sys::Close(fd);
         core::SetFault(core::SystemFault(EMFILE, "openat"));
         return nullptr;
     }
+    opened.fd.Release();  // the handle's now
     core::FindHandle(handle)->drive = resolved.drive;
     DosStream* stream = new DosStream{handle};
     Streams().insert(stream);

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "host/dos/calls.h"
 #include "host/dos/drivetable.h"
 #include "host/dos/fault.h"
 #include "host/dos/fd.h"
@@ -181,28 +182,28 @@ Substitutions& TheSubstitutions() {
 
 // The drive substituted for the host directory (absolute, normal
 // components) that its name leads to now: the one that already holds that
-// very directory under that name, or a new one. -1 with the fault when the
-// directory cannot be opened or no letter is free.
-int SubstituteByName(const Components& dirParts, core::Fault& fault) {
+// very directory under that name, or a new one: its index, or the fault
+// when the directory cannot be opened or no letter is free.
+core::Result<int> SubstituteByName(const Components& dirParts) {
     const std::string hostDir = AbsoluteHostPath(dirParts);
-    Fd dir(core::OpenHostDirectory(hostDir, fault));
-    if (!dir) {
-        return -1;
+    core::Result<Fd> dir = core::OpenHostDirectory(hostDir);
+    if (!dir.ok()) {
+        return dir.fault();
     }
-    struct stat st;
-    if (sys::Fstat(dir.Get(), &st) != 0) {
-        fault = core::LastSystemFault();
-        return -1;
+    const core::Result<struct stat> st = core::StatOf(dir.value().Get());
+    if (!st.ok()) {
+        return st.fault();
     }
-    const int found = TheSubstitutions().Holding(st, &hostDir);
+    const int found = TheSubstitutions().Holding(st.value(), &hostDir);
     if (found >= 0) {
-        dir.Reset();
+        dir.value().Reset();
         TheSubstitutions().Use(found);
         return found;
     }
-    const int index = TheSubstitutions().Adopt(std::move(dir), st, dirParts, std::string());
+    const int index =
+        TheSubstitutions().Adopt(std::move(dir.value()), st.value(), dirParts, std::string());
     if (index < 0) {
-        fault = core::Refusal(kNoLetterFree, core::kErrPathNotFound);
+        return core::Refusal(kNoLetterFree, core::kErrPathNotFound);
     }
     return index;
 }
@@ -247,13 +248,12 @@ bool DosPathWithSubst(const std::string& hostPath, char* dosPath, int size) {
     if (dos.size() + 1 > static_cast<std::size_t>(room)) {
         return refuse(kNameTooLong);
     }
-    core::Fault fault;
-    const int index = SubstituteByName(Components(parts.begin(), parts.end() - 1), fault);
-    if (index < 0) {
-        core::SetFault(fault);
+    const core::Result<int> index = SubstituteByName(Components(parts.begin(), parts.end() - 1));
+    if (!index.ok()) {
+        core::SetFault(index.fault());
         return false;
     }
-    dos[0] = DriveLetter(index);
+    dos[0] = DriveLetter(index.value());
     std::memcpy(dosPath, dos.c_str(), dos.size() + 1);
     return true;
 }

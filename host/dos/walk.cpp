@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "host/dos/calls.h"
 #include "host/dos/fault.h"
 #include "host/dos/guard.h"
 #include "host/dos/internal.h"
@@ -43,13 +43,13 @@ public:
     // Handles every entry of the open directory `dir` (named `path`).
     // Returns whether all of them are gone.
     bool Empty(int dir, const std::string& path) {
-        std::vector<std::string> names;
-        if (!ReadNames(dir, names)) {
-            visitor_.Left(path, std::string("cannot be read: ") + std::strerror(errno));
+        const core::Result<std::vector<std::string>> names = SortedNames(dir);
+        if (!names.ok()) {
+            visitor_.Left(path, std::string("cannot be read: ") + names.fault().Text());
             return false;
         }
         bool allGone = true;
-        for (const std::string& name : names) {
+        for (const std::string& name : names.value()) {
             // Interrupted: the entries not reached are left as they are.
             if (core::Interrupted()) {
                 return false;
@@ -73,20 +73,20 @@ public:
             visitor_.Left(path, "changed during the walk; not removed");
             return false;
         }
-        if (sys::RemoveDirAt(parent, name.c_str()) != 0) {
-            visitor_.Left(path, std::string("not removed: ") + std::strerror(errno));
+        if (const core::Fault removed = core::RemoveDirAt(parent, name.c_str())) {
+            visitor_.Left(path, std::string("not removed: ") + removed.Text());
             return false;
         }
         return true;
     }
 
 private:
-    static bool ReadNames(int dir, std::vector<std::string>& names) {
-        if (sys::ReadNames(dir, names) != 0) {
-            return false;
+    static core::Result<std::vector<std::string>> SortedNames(int dir) {
+        core::Result<std::vector<std::string>> names = core::ReadNames(dir);
+        if (names.ok()) {
+            std::sort(names.value().begin(), names.value().end());
         }
-        std::sort(names.begin(), names.end());
-        return true;
+        return names;
     }
 
     // Wipes the regular file `name` of the held directory `dir` (named
@@ -115,18 +115,21 @@ private:
     bool Entry(int dir, const std::string& dirPath, const std::string& name) {
         const std::string path = core::JoinHostPath(dirPath, name);
         core::seams::BeforeTreeEntry(path);
-        struct stat st;
-        if (sys::FstatAt(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) {
+        const core::Result<struct stat> looked =
+            core::StatAt(dir, name.c_str(), AT_SYMLINK_NOFOLLOW);
+        if (!looked.ok()) {
+            if (looked.fault().error == ENOENT) {
                 return true;  // gone meanwhile
             }
-            visitor_.Left(path, std::strerror(errno));
+            visitor_.Left(path, looked.fault().Text());
             return false;
         }
+        const struct stat& st = looked.value();
         if (S_ISLNK(st.st_mode)) {
             // The link goes; what it points to is never looked at.
-            if (sys::UnlinkAt(dir, name.c_str()) != 0 && errno != ENOENT) {
-                visitor_.Left(path, std::string("link not removed: ") + std::strerror(errno));
+            const core::Fault unlinked = core::UnlinkAt(dir, name.c_str());
+            if (unlinked && unlinked.error != ENOENT) {
+                visitor_.Left(path, std::string("link not removed: ") + unlinked.Text());
                 return false;
             }
             return true;
@@ -144,28 +147,29 @@ private:
         }
         // A mount of any kind, a bind mount of this very file system too,
         // shows what lies elsewhere: it is not entered.
-        const int mounted = sys::IsMountRoot(dir, name.c_str());
-        if (mounted != 0) {
-            visitor_.Left(path, mounted > 0
-                                    ? std::string("a mount point; left as it is")
-                                    : std::string("cannot be looked at: ") + std::strerror(errno));
+        const core::Result<bool> mounted = core::IsMountRoot(dir, name.c_str());
+        if (!mounted.ok() || mounted.value()) {
+            visitor_.Left(
+                path, mounted.ok() ? std::string("a mount point; left as it is")
+                                   : std::string("cannot be looked at: ") + mounted.fault().Text());
             return false;
         }
-        int sub = sys::OpenAt(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (sub < 0) {
-            visitor_.Left(path, errno == ENOTDIR || errno == ELOOP
+        core::Result<core::Fd> sub =
+            core::OpenAt(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (!sub.ok()) {
+            const int error = sub.fault().error;
+            visitor_.Left(path, error == ENOTDIR || error == ELOOP
                                     ? "changed during the walk; left as it is"
-                                    : std::string("cannot be entered: ") + std::strerror(errno));
+                                    : std::string("cannot be entered: ") + sub.fault().Text());
             return false;
         }
-        struct stat entered;
-        if (sys::Fstat(sub, &entered) != 0 || !core::SameEntry(entered, st)) {
-            sys::Close(sub);
+        const core::Result<struct stat> entered = core::StatOf(sub.value().Get());
+        if (!entered.ok() || !core::SameEntry(entered.value(), st)) {
             visitor_.Left(path, "changed during the walk; left as it is");
             return false;
         }
-        bool empty = Empty(sub, path);
-        sys::Close(sub);
+        const bool empty = Empty(sub.value().Get(), path);
+        sub.value().Reset();  // closed before the directory goes
         return empty && RemoveDirectory(dir, name, st, path);
     }
 
@@ -189,15 +193,10 @@ bool IsDirectoryEntry(const std::string& hostPath) {
     std::string parentPath;
     std::string name;
     core::SplitHostPath(path, parentPath, name);
-    core::Fault fault;
-    const int parent = core::OpenHostDirectory(parentPath, fault);
-    if (parent < 0) {
-        return false;
-    }
-    const bool isDirectory =
-        sys::FstatAt(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-    sys::Close(parent);
-    return isDirectory;
+    const core::Result<core::Fd> parent = core::OpenHostDirectory(parentPath);
+    return parent.ok() &&
+           sys::FstatAt(parent.value().Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(st.st_mode);
 }
 
 bool DosEntryExists(const char* dosPath) {
@@ -225,38 +224,37 @@ bool WipeTree(const std::string& hostPath, TreeVisitor& visitor) {
     std::string name;
     core::SplitHostPath(hostPath, parentPath, name);
     std::string path = parentPath == "/" ? "/" + name : core::JoinHostPath(parentPath, name);
-    core::Fault fault;
-    int parent = core::OpenHostDirectory(parentPath, fault);
-    if (parent < 0) {
-        visitor.Left(path, fault.Text());
+    const core::Result<core::Fd> parent = core::OpenHostDirectory(parentPath);
+    if (!parent.ok()) {
+        visitor.Left(path, parent.fault().Text());
         return false;
     }
-    struct stat st;
-    if (sys::FstatAt(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        visitor.Left(path, std::strerror(errno));
-        sys::Close(parent);
+    const int parentFd = parent.value().Get();
+    const core::Result<struct stat> looked =
+        core::StatAt(parentFd, name.c_str(), AT_SYMLINK_NOFOLLOW);
+    if (!looked.ok()) {
+        visitor.Left(path, looked.fault().Text());
         return false;
     }
-    int dir = -1;
-    struct stat entered;
-    if (S_ISDIR(st.st_mode)) {
-        dir = sys::OpenAt(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const struct stat& st = looked.value();
+    if (!S_ISDIR(st.st_mode)) {
+        visitor.Left(path, "not a directory");
+        return false;
     }
-    if (dir < 0 || sys::Fstat(dir, &entered) != 0 || !core::SameEntry(entered, st)) {
-        visitor.Left(path, dir < 0 && S_ISDIR(st.st_mode)
-                               ? std::string("cannot be entered: ") + std::strerror(errno)
-                               : std::string("not a directory"));
-        if (dir >= 0) {
-            sys::Close(dir);
-        }
-        sys::Close(parent);
+    core::Result<core::Fd> dir =
+        core::OpenAt(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (!dir.ok()) {
+        visitor.Left(path, std::string("cannot be entered: ") + dir.fault().Text());
+        return false;
+    }
+    const core::Result<struct stat> entered = core::StatOf(dir.value().Get());
+    if (!entered.ok() || !core::SameEntry(entered.value(), st)) {
+        visitor.Left(path, "not a directory");
         return false;
     }
     Walker walker(visitor, st.st_dev);
-    bool empty = walker.Empty(dir, path);
-    sys::Close(dir);
-    bool gone = empty && walker.RemoveDirectory(parent, name, st, path);
-    sys::Close(parent);
-    return gone;
+    const bool empty = walker.Empty(dir.value().Get(), path);
+    dir.value().Reset();  // closed before the directory goes
+    return empty && walker.RemoveDirectory(parentFd, name, st, path);
 }
 }  // namespace host
