@@ -1,6 +1,5 @@
 #include "companion/progress.h"
 
-#include <cmath>
 #include <cstdio>
 
 namespace companion {
@@ -41,7 +40,8 @@ std::string ProgressLine::Bytes(double bytes) {
 }
 
 std::string ProgressLine::Duration(double seconds) {
-    const long long whole = seconds > 0 ? std::llround(seconds) : 0;
+    // Rounded to the nearest second (no math library for this alone).
+    const long long whole = seconds > 0 ? static_cast<long long>(seconds + 0.5) : 0;
     char text[32];
     if (whole >= 3600) {
         std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
