@@ -26,6 +26,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include "host/dos/calls.h"
 #include "host/dos/guard.h"
 #include "host/dos/sys.h"
 #include "host/writebehind.h"
@@ -294,12 +295,12 @@ void Flush(Batch::State& batch) {
             continue;
         }
         const bool together =
-            SyncfsReachesTheDevice(batch.data[i].fd) && sys::Syncfs(batch.data[i].fd) == 0;
+            SyncfsReachesTheDevice(batch.data[i].fd) && !FlushFileSystem(batch.data[i].fd);
         for (std::size_t k = i; k < batch.data.size(); ++k) {
             if (!done[k] && batch.data[k].dev == batch.data[i].dev) {
                 done[k] = true;
-                if (!together && sys::Fdatasync(batch.data[k].fd) != 0) {
-                    faults[k] = LastSystemFault();
+                if (!together) {
+                    faults[k] = FlushData(batch.data[k].fd);
                 }
             }
         }
@@ -344,14 +345,14 @@ void Flush(Batch::State& batch) {
             Verify(batch, *data, &name);
         }
         // Removed only while the name still holds the file that waited.
-        struct stat st;
         std::string why;
-        const bool there =
-            sys::FstatAt(name.dirFd, name.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (there && !SameEntry(st, name.dev, name.ino)) {
+        const Result<struct stat> there =
+            StatAt(name.dirFd, name.name.c_str(), AT_SYMLINK_NOFOLLOW);
+        if (there.ok() && !SameEntry(there.value(), name.dev, name.ino)) {
             why = kChangedDuringWipe;
-        } else if (!there || sys::UnlinkAt(name.dirFd, name.name.c_str()) != 0) {
-            why = LastSystemFault().Text();
+        } else if (const Fault refused =
+                       there.ok() ? UnlinkAt(name.dirFd, name.name.c_str()) : there.fault()) {
+            why = refused.Text();
         }
         if (!why.empty()) {
             Report(batch, name.tag, BehindReport::Kind::NotRemoved, name.dosPath, why);
@@ -466,8 +467,12 @@ Fault DeferRemoval(Batch::State& batch, int dirFd, dev_t dirDev, ino_t dirIno, c
         }
     }
     const bool owns = dir < 0;
-    if (owns && (dir = sys::Dup(dirFd)) < 0) {
-        return LastSystemFault();
+    if (owns) {
+        Result<Fd> copy = Dup(dirFd);
+        if (!copy.ok()) {
+            return copy.fault();
+        }
+        dir = copy.value().Release();  // the batch's own, closed when it lets go of the name
     }
     batch.names.push_back(
         WaitingName{dir, owns, dirDev, dirIno, name, st.st_dev, st.st_ino, tag, dosPath});

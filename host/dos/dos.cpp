@@ -17,7 +17,6 @@
 #include "host/dos/hold.h"
 #include "host/dos/internal.h"
 #include "host/dos/seams.h"
-#include "host/dos/sys.h"
 #include "host/drives.h"
 #include "host/kernel.h"
 
@@ -142,12 +141,14 @@ int DosGetAllocInfo(int drive, DosDiskInfo* info) {
     if (!core::ResolveDosPath(root, resolved)) {
         return -1;
     }
-    struct statvfs vfs;
-    if ((resolved.rootFd == AT_FDCWD ? sys::Statvfs(resolved.systemPath.c_str(), &vfs)
-                                     : sys::Fstatvfs(resolved.rootFd, &vfs)) != 0) {
-        core::SetFault(core::LastSystemFault());
+    const core::Result<struct statvfs> stats = resolved.rootFd == AT_FDCWD
+                                                   ? core::StatFsOf(resolved.systemPath.c_str())
+                                                   : core::StatFsOf(resolved.rootFd);
+    if (!stats.ok()) {
+        core::SetFault(stats.fault());
         return -1;
     }
+    const struct statvfs& vfs = stats.value();
     unsigned long sectors = vfs.f_bsize / 512;
     if (sectors < 1) {
         sectors = 1;

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #include "host/dos/subst.h"
-#include "host/dos/sys.h"
 #include "host/kernel.h"
 
 namespace host {
@@ -52,8 +51,6 @@ Fault SystemFault(int error, const char* call) {
     fault.dosCode = DosCodeOf(fault.error);
     return fault;
 }
-
-Fault LastSystemFault() { return SystemFault(errno, sys::LastFailedCall()); }
 
 Fault Refusal(const char* words, WORD dosCode) {
     Fault fault;

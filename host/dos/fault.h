@@ -46,10 +46,6 @@ struct Fault {
 
 // A system error of `call`; the DOS code follows from the error.
 Fault SystemFault(int error, const char* call);
-// The system error of the last host system call that failed (errno), read
-// after the call: for the callers of sys.h that do not take their calls'
-// results from calls.h, which keep each fault as the call left it.
-Fault LastSystemFault();
 // A refusal of the host's own, in words.
 Fault Refusal(const char* words, WORD dosCode = kErrAccessDenied);
 

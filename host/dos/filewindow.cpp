@@ -12,7 +12,7 @@
 
 #include <sys/stat.h>
 
-#include "host/dos/sys.h"
+#include "host/dos/calls.h"
 
 namespace host::core {
 namespace {
@@ -51,11 +51,11 @@ Fault Load(OpenHandle& h, FILEPOS at) {
     if (h.overwriting) {
         FILEPOS size = h.leasedSize >= 0 && !h.changed ? h.leasedSize : -1;
         if (size < 0) {
-            struct stat st;
-            if (sys::Fstat(h.fd, &st) != 0) {
-                return LastSystemFault();
+            const Result<struct stat> st = StatOf(h.fd);
+            if (!st.ok()) {
+                return st.fault();
             }
-            size = st.st_size;
+            size = st.value().st_size;
         }
         w.length = size > w.start ? static_cast<std::size_t>(std::min<FILEPOS>(
                                         size - w.start, static_cast<FILEPOS>(kWindowSize)))
@@ -66,19 +66,19 @@ Fault Load(OpenHandle& h, FILEPOS at) {
     }
     std::size_t done = 0;
     while (done < kWindowSize) {
-        ssize_t n = sys::Pread(h.fd, w.bytes + done, kWindowSize - done,
-                               w.start + static_cast<FILEPOS>(done));
-        if (n < 0) {
+        const Result<std::size_t> n =
+            ReadAt(h.fd, w.bytes + done, kWindowSize - done, w.start + static_cast<FILEPOS>(done));
+        if (!n.ok()) {
             if (done == 0) {
-                return LastSystemFault();
+                return n.fault();
             }
-            w.endFault = LastSystemFault();
+            w.endFault = n.fault();
             break;
         }
-        if (n == 0) {
+        if (n.value() == 0) {
             break;
         }
-        done += static_cast<std::size_t>(n);
+        done += n.value();
         if (h.leasedSize >= 0 && !h.changed &&
             w.start + static_cast<FILEPOS>(done) >= h.leasedSize) {
             break;
@@ -107,15 +107,15 @@ Fault FetchGap(OpenHandle& h, std::size_t from, std::size_t to) {
     Window& w = h.window;
     to = std::min(to, w.length);
     while (from < to) {
-        ssize_t n =
-            sys::Pread(h.fd, w.bytes + from, to - from, w.start + static_cast<FILEPOS>(from));
-        if (n < 0) {
-            return LastSystemFault();
+        const Result<std::size_t> n =
+            ReadAt(h.fd, w.bytes + from, to - from, w.start + static_cast<FILEPOS>(from));
+        if (!n.ok()) {
+            return n.fault();
         }
-        if (n == 0) {
+        if (n.value() == 0) {
             break;
         }
-        from += static_cast<std::size_t>(n);
+        from += n.value();
     }
     return Fault{};
 }
@@ -181,13 +181,13 @@ int WriteThroughWindow(OpenHandle& h, const char* in, std::size_t want, Fault& f
             }
             Forget(h);
             h.watch.straight = true;
-            ssize_t put = sys::Pwrite(h.fd, in + done, n, h.position);
-            if (put < 0) {
-                fault = LastSystemFault();
+            const Result<std::size_t> put = WriteAt(h.fd, in + done, n, h.position);
+            if (!put.ok()) {
+                fault = put.fault();
                 return done > 0 ? static_cast<int>(done) : -1;
             }
-            done += static_cast<std::size_t>(put);
-            h.position += put;
+            done += put.value();
+            h.position += static_cast<FILEPOS>(put.value());
             continue;
         }
         std::size_t from = at;
@@ -237,12 +237,15 @@ Fault WriteBack(OpenHandle& h) {
                          HashBytes(w.bytes + w.dirtyFrom, w.dirtyTo - w.dirtyFrom)});
     }
     while (Dirty(w)) {
-        ssize_t n = sys::Pwrite(h.fd, w.bytes + w.dirtyFrom, w.dirtyTo - w.dirtyFrom,
-                                w.start + static_cast<FILEPOS>(w.dirtyFrom));
-        if (n <= 0) {
-            return n < 0 ? LastSystemFault() : SystemFault(ENOSPC, "pwrite");
+        const Result<std::size_t> n = WriteAt(h.fd, w.bytes + w.dirtyFrom, w.dirtyTo - w.dirtyFrom,
+                                              w.start + static_cast<FILEPOS>(w.dirtyFrom));
+        if (!n.ok()) {
+            return n.fault();
         }
-        w.dirtyFrom += static_cast<std::size_t>(n);
+        if (n.value() == 0) {
+            return SystemFault(ENOSPC, "pwrite");
+        }
+        w.dirtyFrom += n.value();
         if (!Dirty(w)) {
             MarkClean(w);
         }

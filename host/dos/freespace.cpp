@@ -21,7 +21,9 @@
 #include <unistd.h>
 
 #include "host/dos/behind.h"
+#include "host/dos/calls.h"
 #include "host/dos/fault.h"
+#include "host/dos/fd.h"
 #include "host/dos/internal.h"
 #include "host/dos/sys.h"
 
@@ -37,8 +39,6 @@ constexpr long long kFileBytes = 1LL << 30;
 // The fill is sent to the device in stretches of this much.
 constexpr long long kStretch = 32LL << 20;
 constexpr const char* kFilePrefix = "fill-";
-
-std::string SystemCause() { return core::LastSystemFault().Text(); }
 
 // The fill file number `n` ("fill-000001").
 std::string FileName(int n) {
@@ -89,48 +89,50 @@ void RemoveLeftover(int dirFd, const std::string& dirPath, const std::string& na
                     FillReporter& reporter) {
     LeftoverFill leftover;
     leftover.path = Joined(dirPath, name);
-    const int fd =
-        sys::OpenAt(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        leftover.cause = SystemCause();
+    core::Result<core::Fd> opened =
+        core::OpenAt(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (!opened.ok()) {
+        leftover.cause = opened.fault().Text();
         reporter.Leftover(leftover);
         return;
     }
-    if (sys::TryLock(fd) != 0) {
-        const bool held = errno == EWOULDBLOCK;
-        leftover.cause = held ? "another run is filling it now" : SystemCause();
-        sys::Close(fd);
+    core::Fd fd = std::move(opened.value());
+    if (const core::Fault locked = core::TryLock(fd.Get())) {
+        const bool held = locked.error == EWOULDBLOCK;
+        leftover.cause = held ? "another run is filling it now" : locked.Text();
+        fd.Reset();
         if (!held) {
             reporter.Leftover(leftover);
         }
         return;
     }
-    std::vector<std::string> names;
-    if (sys::ReadNames(fd, names) != 0) {
-        leftover.cause = SystemCause();
+    const core::Result<std::vector<std::string>> names = core::ReadNames(fd.Get());
+    if (!names.ok()) {
+        leftover.cause = names.fault().Text();
     }
-    for (const std::string& entry : names) {
+    for (const std::string& entry : names.value()) {
         struct stat st {};
         if (!StartsWith(entry, kFilePrefix) ||
-            sys::FstatAt(fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            sys::FstatAt(fd.Get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(st.st_mode)) {
             if (leftover.cause.empty()) {
                 leftover.cause = "it holds '" + entry + "', which is not of a fill";
             }
             continue;
         }
-        if (sys::UnlinkAt(fd, entry.c_str()) != 0 && leftover.cause.empty()) {
-            leftover.cause = SystemCause();
+        if (const core::Fault unlinked = core::UnlinkAt(fd.Get(), entry.c_str());
+            unlinked && leftover.cause.empty()) {
+            leftover.cause = unlinked.Text();
         }
     }
     if (leftover.cause.empty()) {
-        if (sys::RemoveDirAt(dirFd, name.c_str()) == 0) {
-            leftover.removed = true;
+        if (const core::Fault removed = core::RemoveDirAt(dirFd, name.c_str())) {
+            leftover.cause = removed.Text();
         } else {
-            leftover.cause = SystemCause();
+            leftover.removed = true;
         }
     }
-    sys::Close(fd);
+    fd.Reset();
     reporter.Leftover(leftover);
 }
 
@@ -165,8 +167,8 @@ void RemoveLeftovers(int dirFd, const std::string& dirPath, FillReporter& report
 // The fill itself: its directory, the file being written and how far it
 // has got.
 struct Fill {
-    int dirFd = -1;   // the fill's directory
-    int fileFd = -1;  // the file being written
+    core::Fd dirFd;   // the fill's directory
+    core::Fd fileFd;  // the file being written
     int files = 0;    // files made so far
     long long fileBytes = 0;
     bool eachFlushed = false;  // each file is flushed on its own, at its close
@@ -174,18 +176,20 @@ struct Fill {
     // Ends the file being written: false (with the cause) when its flush or
     // its close failed.
     bool CloseFile(std::string& cause) {
-        if (fileFd < 0) {
+        if (!fileFd) {
             return true;
         }
-        bool ok = !eachFlushed || sys::Fdatasync(fileFd) == 0;
-        if (!ok) {
-            cause = "the flush failed: " + SystemCause();
+        bool ok = true;
+        if (eachFlushed) {
+            if (const core::Fault flushed = core::FlushData(fileFd.Get())) {
+                cause = std::string("the flush failed: ") + flushed.Text();
+                ok = false;
+            }
         }
-        if (sys::Close(fileFd) != 0 && ok) {
-            cause = SystemCause();
+        if (const core::Fault closed = core::Close(std::move(fileFd)); closed && ok) {
+            cause = closed.Text();
             ok = false;
         }
-        fileFd = -1;
         return ok;
     }
 
@@ -202,29 +206,28 @@ struct Fill {
         constexpr unsigned kWrite = 2;       // SYNC_FILE_RANGE_WRITE
         constexpr unsigned kWaitBefore = 1;  // SYNC_FILE_RANGE_WAIT_BEFORE
         constexpr unsigned kWaitAfter = 4;   // SYNC_FILE_RANGE_WAIT_AFTER
-        sys::SyncFileRange(fileFd, started, fileBytes - started, kWrite);
+        sys::SyncFileRange(fileFd.Get(), started, fileBytes - started, kWrite);
         if (started >= kStretch) {
             const off_t previous = started - kStretch;
-            sys::SyncFileRange(fileFd, previous, kStretch, kWaitBefore | kWrite | kWaitAfter);
-            sys::Fadvise(fileFd, previous, kStretch, 4);  // POSIX_FADV_DONTNEED
+            sys::SyncFileRange(fileFd.Get(), previous, kStretch, kWaitBefore | kWrite | kWaitAfter);
+            sys::Fadvise(fileFd.Get(), previous, kStretch, 4);  // POSIX_FADV_DONTNEED
         }
         started = fileBytes;
     }
 
-    bool OpenFile(std::string& cause) {
+    // Opens the next file of the fill; the fault when it could not be made.
+    core::Fault OpenFile() {
         const std::string name = FileName(files + 1);
-        fileFd = sys::OpenAt(dirFd, name.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fileFd < 0) {
-            const int error = errno;
-            cause = SystemCause();
-            errno = error;
-            return false;
+        core::Result<core::Fd> opened = core::OpenAt(
+            dirFd.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (!opened.ok()) {
+            return opened.fault();
         }
+        fileFd = std::move(opened.value());
         ++files;
         fileBytes = 0;
         started = 0;
-        return true;
+        return core::Fault{};
     }
 };
 
@@ -244,37 +247,38 @@ void Write(Fill& fill, const std::string& pattern, FreeSpaceOutcome& out, FillRe
             out.end = FillEnd::Interrupted;
             return;
         }
-        if (fill.fileFd < 0 || fill.fileBytes >= kFileBytes) {
+        if (!fill.fileFd || fill.fileBytes >= kFileBytes) {
             if (!fill.CloseFile(out.cause)) {
                 out.end = FillEnd::Failed;
                 return;
             }
-            if (!fill.OpenFile(out.cause)) {
+            if (const core::Fault refused = fill.OpenFile()) {
                 // No room for the next file after one that the file system
                 // took: as full as it gets. (The first file refused is a
                 // failure: the inodes may all be taken, with blocks free.)
-                const bool full = (errno == ENOSPC || errno == EDQUOT) && fill.files > 0;
+                const int error = refused.error;
+                const bool full = (error == ENOSPC || error == EDQUOT) && fill.files > 0;
                 out.end = !full             ? FillEnd::Failed
-                          : errno == EDQUOT ? FillEnd::Quota
+                          : error == EDQUOT ? FillEnd::Quota
                                             : FillEnd::Full;
-                if (full) {
-                    out.cause.clear();
-                }
+                out.cause = full ? std::string() : std::string(refused.Text());
                 return;
             }
         }
         const std::size_t at = static_cast<std::size_t>(fill.fileBytes) % pattern.size();
         const std::size_t count =
             std::min(piece, static_cast<std::size_t>(kFileBytes - fill.fileBytes));
-        const ssize_t n = sys::Write(fill.fileFd, buffer.data() + at, count);
-        if (n > 0) {
+        const core::Result<std::size_t> written =
+            core::Write(fill.fileFd.Get(), buffer.data() + at, count);
+        if (written.ok() && written.value() > 0) {
+            const auto n = static_cast<long long>(written.value());
             fill.fileBytes += n;
             out.written += n;
             fill.Stream();
             reporter.Wrote(out.written);
             continue;
         }
-        const int error = n < 0 ? errno : ENOSPC;
+        const int error = written.ok() ? ENOSPC : written.fault().error;
         if (error == ENOSPC || error == EDQUOT) {
             // Nearly full: what is left may still take a smaller piece.
             if (piece > kSmallestWrite) {
@@ -288,7 +292,7 @@ void Write(Fill& fill, const std::string& pattern, FreeSpaceOutcome& out, FillRe
             fill.fileBytes = kFileBytes;  // a smaller limit on a file's size: on to the next
             continue;
         }
-        out.cause = SystemCause();
+        out.cause = written.fault().Text();
         out.end = FillEnd::Failed;
         return;
     }
@@ -297,7 +301,7 @@ void Write(Fill& fill, const std::string& pattern, FreeSpaceOutcome& out, FillRe
 // Brings the fill to the device: one syncfs where it reaches it, else (or
 // when it fails) each file's own flush.
 bool Flush(Fill& fill, std::string& cause) {
-    if (!fill.eachFlushed && sys::Syncfs(fill.dirFd) == 0) {
+    if (!fill.eachFlushed && !core::FlushFileSystem(fill.dirFd.Get())) {
         return fill.CloseFile(cause);
     }
     const bool ownFlush = fill.eachFlushed;
@@ -309,16 +313,11 @@ bool Flush(Fill& fill, std::string& cause) {
         return true;  // each file was flushed at its close
     }
     for (int n = 1; n <= fill.files; ++n) {
-        const int fd =
-            sys::OpenAt(fill.dirFd, FileName(n).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-        const bool ok = fd >= 0 && sys::Fdatasync(fd) == 0;
-        if (!ok) {
-            cause = "the flush failed: " + SystemCause();
-        }
-        if (fd >= 0) {
-            sys::Close(fd);
-        }
-        if (!ok) {
+        const core::Result<core::Fd> fd =
+            core::OpenAt(fill.dirFd.Get(), FileName(n).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        const core::Fault fault = fd.ok() ? core::FlushData(fd.value().Get()) : fd.fault();
+        if (fault) {
+            cause = std::string("the flush failed: ") + fault.Text();
             return false;
         }
     }
@@ -332,20 +331,19 @@ void Remove(Fill& fill, int parentFd, const std::string& name, FreeSpaceOutcome&
     fill.eachFlushed = false;  // what is removed needs no flush
     fill.CloseFile(ignored);
     for (int n = 1; n <= fill.files; ++n) {
-        if (sys::UnlinkAt(fill.dirFd, FileName(n).c_str()) != 0 && errno != ENOENT &&
-            out.removalCause.empty()) {
-            out.removalCause = SystemCause();
+        if (const core::Fault unlinked = core::UnlinkAt(fill.dirFd.Get(), FileName(n).c_str());
+            unlinked && unlinked.error != ENOENT && out.removalCause.empty()) {
+            out.removalCause = unlinked.Text();
         }
     }
     if (out.removalCause.empty()) {
-        if (sys::RemoveDirAt(parentFd, name.c_str()) == 0) {
-            out.removed = true;
+        if (const core::Fault removed = core::RemoveDirAt(parentFd, name.c_str())) {
+            out.removalCause = removed.Text();
         } else {
-            out.removalCause = SystemCause();
+            out.removed = true;
         }
     }
-    sys::Close(fill.dirFd);
-    fill.dirFd = -1;
+    fill.dirFd.Reset();
 }
 
 }  // namespace
@@ -361,24 +359,28 @@ FreeSpaceOutcome FillFreeSpace(const std::string& directory, const std::string& 
         out.cause = "no directory named";
         return out;
     }
-    const int dirFd = sys::OpenAt(AT_FDCWD, directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) {
-        out.cause = errno == ENOTDIR ? std::string("not a directory") : SystemCause();
+    core::Result<core::Fd> opened =
+        core::OpenAt(AT_FDCWD, directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!opened.ok()) {
+        out.cause = opened.fault().error == ENOTDIR ? std::string("not a directory")
+                                                    : std::string(opened.fault().Text());
         return out;
     }
-    struct stat dirStat {};
-    struct statvfs vfs {};
-    if (sys::Fstat(dirFd, &dirStat) != 0 || sys::Fstatvfs(dirFd, &vfs) != 0) {
-        out.cause = SystemCause();
-    } else if ((vfs.f_flag & ST_RDONLY) != 0) {
+    const core::Fd ownDir = std::move(opened.value());
+    const int dirFd = ownDir.Get();
+    const core::Result<struct stat> dirStat = core::StatOf(dirFd);
+    const core::Result<struct statvfs> vfs =
+        dirStat.ok() ? core::StatFsOf(dirFd) : core::Result<struct statvfs>(dirStat.fault());
+    if (!vfs.ok()) {
+        out.cause = vfs.fault().Text();
+    } else if ((vfs.value().f_flag & ST_RDONLY) != 0) {
         out.cause = "on a read-only file system";
     } else if (InMemory(dirFd)) {
         out.cause = "on a file system in memory (tmpfs, ramfs), whose free space is no disk's";
-    } else if (sys::FaccessAt(dirFd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
-        out.cause = "cannot be written in: " + SystemCause();
+    } else if (const core::Fault access = core::AccessAt(dirFd, ".", W_OK | X_OK, AT_EACCESS)) {
+        out.cause = std::string("cannot be written in: ") + access.Text();
     }
     if (!out.cause.empty()) {
-        sys::Close(dirFd);
         return out;
     }
 
@@ -386,50 +388,49 @@ FreeSpaceOutcome FillFreeSpace(const std::string& directory, const std::string& 
     const std::string dirPath = PathOf(dirFd);
     RemoveLeftovers(dirFd, dirPath.empty() ? directory : dirPath, reporter);
     const std::string root =
-        dirPath.empty() ? std::string() : FileSystemRoot(dirPath, dirStat.st_dev);
+        dirPath.empty() ? std::string() : FileSystemRoot(dirPath, dirStat.value().st_dev);
     if (!root.empty()) {
-        const int rootFd = sys::OpenAt(AT_FDCWD, root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (rootFd >= 0) {
-            RemoveLeftovers(rootFd, root, reporter);
-            sys::Close(rootFd);
+        const core::Result<core::Fd> rootFd =
+            core::OpenAt(AT_FDCWD, root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (rootFd.ok()) {
+            RemoveLeftovers(rootFd.value().Get(), root, reporter);
         }
     }
 
     const std::string name = kFreeSpaceFillPrefix + std::to_string(getpid());
     out.fillDirectory = Joined(dirPath.empty() ? directory : dirPath, name);
     Fill fill;
-    if (sys::MkdirAt(dirFd, name.c_str(), 0700) != 0) {
-        out.cause = out.fillDirectory + ": " + SystemCause();
+    if (const core::Fault made = core::MakeDirAt(dirFd, name.c_str(), 0700)) {
+        out.cause = out.fillDirectory + ": " + made.Text();
         out.fillDirectory.clear();
-        sys::Close(dirFd);
         return out;
     }
-    fill.dirFd = sys::OpenAt(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fill.dirFd < 0 || sys::TryLock(fill.dirFd) != 0) {
-        out.cause = out.fillDirectory + ": " + SystemCause();
-        if (fill.dirFd >= 0) {
-            sys::Close(fill.dirFd);
-        }
+    core::Result<core::Fd> fillDir =
+        core::OpenAt(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const core::Fault held = fillDir.ok() ? core::TryLock(fillDir.value().Get()) : fillDir.fault();
+    if (held) {
+        out.cause = out.fillDirectory + ": " + held.Text();
+        fillDir.value().Reset();
         sys::RemoveDirAt(dirFd, name.c_str());
         out.fillDirectory.clear();
-        sys::Close(dirFd);
         return out;
     }
+    fill.dirFd = std::move(fillDir.value());
     struct statvfs start {};
-    if (sys::Fstatvfs(fill.dirFd, &start) == 0) {
+    if (sys::Fstatvfs(fill.dirFd.Get(), &start) == 0) {
         // The superuser may have the blocks kept for it too.
         const auto blocks = geteuid() == 0 ? start.f_bfree : start.f_bavail;
         out.freeAtStart = static_cast<long long>(blocks) * static_cast<long long>(start.f_frsize);
     }
     reporter.Started(out.fillDirectory, out.freeAtStart);
-    fill.eachFlushed = !core::SyncfsReachesTheDevice(fill.dirFd);
+    fill.eachFlushed = !core::SyncfsReachesTheDevice(fill.dirFd.Get());
 
     Write(fill, pattern, out, reporter);
     if (out.end == FillEnd::Full || out.end == FillEnd::Quota) {
         // Where the file system stopped a user short of the blocks it keeps
         // for the superuser, those stay as they were.
         struct statvfs end {};
-        if (out.end == FillEnd::Full && sys::Fstatvfs(fill.dirFd, &end) == 0) {
+        if (out.end == FillEnd::Full && sys::Fstatvfs(fill.dirFd.Get(), &end) == 0) {
             out.leftFree =
                 static_cast<long long>(end.f_bfree) * static_cast<long long>(end.f_frsize);
             const unsigned long long reserved = start.f_bfree - start.f_bavail;
@@ -446,7 +447,6 @@ FreeSpaceOutcome FillFreeSpace(const std::string& directory, const std::string& 
         }
     }
     Remove(fill, dirFd, name, out);
-    sys::Close(dirFd);
     return out;
 }
 

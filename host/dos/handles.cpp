@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "host/dos/behind.h"
+#include "host/dos/calls.h"
+#include "host/dos/fd.h"
 #include "host/dos/filewindow.h"
 #include "host/dos/internal.h"
 #include "host/dos/seams.h"
@@ -55,8 +57,8 @@ Fault GoStraight(OpenHandle& h) {
     if (Fault fault = WriteBack(h)) {
         return fault;
     }
-    if (sys::Lseek(h.fd, h.position, SEEK_SET) < 0) {
-        return LastSystemFault();
+    if (const Result<off_t> at = Seek(h.fd, h.position, SEEK_SET); !at.ok()) {
+        return at.fault();
     }
     ReleaseWindow(h);
     h.cached = false;
@@ -72,28 +74,29 @@ void Unregister(OpenHandle& h) {
 
 // Brings the file's data to the device.
 Fault Commit(int fd) {
-    if (sys::Fdatasync(fd) == 0) {
+    const Fault flushed = FlushData(fd);
+    if (!flushed) {
         return Fault{};
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-        return LastSystemFault();
+    if (flushed.error != EINVAL && flushed.error != ENOSYS && flushed.error != EOPNOTSUPP) {
+        return flushed;
     }
-    return sys::Fsync(fd) == 0 ? Fault{} : LastSystemFault();
+    return FlushFile(fd);
 }
 
 int ReadStraight(OpenHandle& h, char* out, std::size_t want, Fault& fault) {
     std::size_t done = 0;
     while (done < want) {
-        ssize_t n = sys::Read(h.fd, out + done, want - done);
-        if (n < 0) {
+        const Result<std::size_t> n = Read(h.fd, out + done, want - done);
+        if (!n.ok()) {
             // A short count means the end of the file; a failure is none.
-            fault = LastSystemFault();
+            fault = n.fault();
             return -1;
         }
-        if (n == 0) {
+        if (n.value() == 0) {
             break;
         }
-        done += static_cast<std::size_t>(n);
+        done += n.value();
     }
     return static_cast<int>(done);
 }
@@ -102,12 +105,12 @@ int WriteStraight(OpenHandle& h, const char* in, std::size_t want, Fault& fault)
     h.watch.straight = true;
     std::size_t done = 0;
     while (done < want) {
-        ssize_t n = sys::Write(h.fd, in + done, want - done);
-        if (n < 0) {
-            fault = LastSystemFault();
+        const Result<std::size_t> n = Write(h.fd, in + done, want - done);
+        if (!n.ok()) {
+            fault = n.fault();
             return done > 0 ? static_cast<int>(done) : -1;
         }
-        done += static_cast<std::size_t>(n);
+        done += n.value();
     }
     return static_cast<int>(done);
 }
@@ -166,12 +169,12 @@ HFILE RegisterHandle(int fd, bool changed, bool leased, bool cached) {
 Fault Settle(OpenHandle& h) { return h.cached ? WriteBack(h) : Fault{}; }
 
 FILEPOS Length(OpenHandle& h, Fault& fault) {
-    struct stat st;
-    if (sys::Fstat(h.fd, &st) != 0) {
-        fault = LastSystemFault();
+    const Result<struct stat> st = StatOf(h.fd);
+    if (!st.ok()) {
+        fault = st.fault();
         return -1;
     }
-    FILEPOS length = st.st_size;
+    FILEPOS length = st.value().st_size;
     const Window& w = h.window;
     if (h.cached && w.loaded && w.length > 0) {
         length = std::max(length, w.start + static_cast<FILEPOS>(w.length));
@@ -289,12 +292,12 @@ FILEPOS _llseek(HFILE file, FILEPOS offset, int origin) {
     }
     if (!h->cached) {
         const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-        off_t at = sys::Lseek(h->fd, offset, whence[origin]);
-        if (at < 0) {
-            core::SetFault(core::LastSystemFault());
+        const core::Result<off_t> at = core::Seek(h->fd, offset, whence[origin]);
+        if (!at.ok()) {
+            core::SetFault(at.fault());
             return -1;
         }
-        return static_cast<FILEPOS>(at);
+        return static_cast<FILEPOS>(at.value());
     }
     Fault fault;
     FILEPOS base = 0;
@@ -365,8 +368,8 @@ HFILE CloseHandle(HFILE file, Batch::State* batch, int tag, UINT flags) {
             seams::CountCommit();
         }
     }
-    if (sys::Close(fd) != 0 && errno != EINTR) {
-        fault = LastSystemFault();
+    if (const Fault closed = Close(Fd(fd)); closed && closed.error != EINTR) {
+        fault = closed;
     }
     SetFault(fault);
     return fault ? HFILE_ERROR : 0;

@@ -54,6 +54,10 @@ bool DriveHeldByWipe(char letter);
 // for the *at calls (O_PATH), a piece at a time where the path is too long
 // for one system call.
 Result<Fd> OpenHostDirectory(const std::string& hostDir);
+// Looks at the entry at a host path of any length, a link not followed: a
+// path the system takes whole in one call, a longer one in its directory
+// opened by OpenHostDirectory.
+Result<struct ::stat> StatHostEntry(const std::string& hostPath);
 // A drive letter now names something else (or nothing): whatever the file
 // layer holds on that drive lets go.
 void DriveChanged(char letter);

@@ -1,10 +1,13 @@
 // Host directories opened for the *at calls whatever the length of their
 // path: one the system takes whole goes in one call, a longer one a piece at
-// a time, each piece opened below the one before.
+// a time, each piece opened below the one before. Entries are looked at the
+// same way.
 
+#include <climits>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "host/dos/calls.h"
 #include "host/dos/internal.h"
@@ -50,6 +53,20 @@ Result<Fd> OpenHostDirectory(const std::string& hostDir) {
         at = cut;
     }
     return fd;
+}
+
+Result<struct stat> StatHostEntry(const std::string& hostPath) {
+    if (hostPath.size() < PATH_MAX) {
+        return StatAt(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW);
+    }
+    std::string parentPath;
+    std::string name;
+    SplitHostPath(hostPath, parentPath, name);
+    const Result<Fd> parent = OpenHostDirectory(parentPath);
+    if (!parent.ok()) {
+        return parent.fault();
+    }
+    return StatAt(parent.value().Get(), name.c_str(), AT_SYMLINK_NOFOLLOW);
 }
 
 }  // namespace host::core

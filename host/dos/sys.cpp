@@ -41,8 +41,6 @@ Seam& TheSeam() {
     return seam;
 }
 
-const char* g_lastFailed = "";
-
 // Runs the test's hook, if any. False (errno set) when the call is to fail;
 // `count` is cut when the call is to move fewer bytes.
 bool Before(const char* call, std::size_t* count = nullptr) {
@@ -53,22 +51,12 @@ bool Before(const char* call, std::size_t* count = nullptr) {
     testing::FsCallFault fault = seam.hook(seam.calls++, call);
     if (fault.error != 0) {
         errno = fault.error;
-        g_lastFailed = call;
         return false;
     }
     if (fault.shorten && count != nullptr && *count > 1) {
         *count /= 2;
     }
     return true;
-}
-
-// The result of `call`, noted when it failed.
-template <typename R>
-R Noted(const char* call, R result) {
-    if (result < 0) {
-        g_lastFailed = call;
-    }
-    return result;
 }
 
 // Runs `body` (seam included) until the system does not interrupt it.
@@ -86,10 +74,8 @@ auto Uninterrupted(Body body) {
 
 namespace sys {
 
-const char* LastFailedCall() { return g_lastFailed; }
-
 int OpenAt(int dirFd, const char* path, int flags, mode_t mode) {
-    return Before("openat") ? Noted("openat", openat(dirFd, path, flags, mode)) : -1;
+    return Before("openat") ? openat(dirFd, path, flags, mode) : -1;
 }
 
 // A failed close has let go of the descriptor all the same, as on Linux.
@@ -100,19 +86,19 @@ int Close(int fd) {
         errno = err;
         return -1;
     }
-    return Noted("close", close(fd));
+    return close(fd);
 }
 
-int Dup(int fd) { return Before("dup") ? Noted("dup", fcntl(fd, F_DUPFD_CLOEXEC, 0)) : -1; }
+int Dup(int fd) { return Before("dup") ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1; }
 
-int Fstat(int fd, struct stat* st) { return Before("fstat") ? Noted("fstat", fstat(fd, st)) : -1; }
+int Fstat(int fd, struct stat* st) { return Before("fstat") ? fstat(fd, st) : -1; }
 
 int FstatAt(int dirFd, const char* path, struct stat* st, int flags) {
-    return Before("fstatat") ? Noted("fstatat", fstatat(dirFd, path, st, flags)) : -1;
+    return Before("fstatat") ? fstatat(dirFd, path, st, flags) : -1;
 }
 
 int FaccessAt(int dirFd, const char* path, int mode, int flags) {
-    return Before("faccessat") ? Noted("faccessat", faccessat(dirFd, path, mode, flags)) : -1;
+    return Before("faccessat") ? faccessat(dirFd, path, mode, flags) : -1;
 }
 
 int LinkCountAfresh(int dirFd, const char* path, int flags) {
@@ -120,7 +106,7 @@ int LinkCountAfresh(int dirFd, const char* path, int flags) {
         return -1;
     }
     struct statx entry {};
-    if (Noted("statx", statx(dirFd, path, flags | AT_STATX_FORCE_SYNC, STATX_NLINK, &entry)) != 0) {
+    if (statx(dirFd, path, flags | AT_STATX_FORCE_SYNC, STATX_NLINK, &entry) != 0) {
         return -1;
     }
     return static_cast<int>(entry.stx_nlink);
@@ -133,7 +119,7 @@ int IsMountRoot(int dirFd, const char* path) {
     struct statx entry;
     if (statx(dirFd, path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_MNT_ID,
               &entry) != 0) {
-        return Noted("statx", -1);
+        return -1;
     }
     if ((entry.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
         return (entry.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0 ? 1 : 0;
@@ -144,7 +130,7 @@ int IsMountRoot(int dirFd, const char* path) {
         statx(dirFd, "", AT_EMPTY_PATH, STATX_MNT_ID, &parent) != 0 ||
         (parent.stx_mask & STATX_MNT_ID) == 0) {
         errno = ENOSYS;
-        return Noted("statx", -1);
+        return -1;
     }
     return entry.stx_mnt_id != parent.stx_mnt_id ? 1 : 0;
 }
@@ -154,32 +140,31 @@ int RenameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to) 
         return -1;
     }
 #ifdef SYS_renameat2
-    return Noted("renameat2", static_cast<int>(syscall(SYS_renameat2, fromDir, from, toDir, to,
-                                                       RENAME_NOREPLACE)));
+    return static_cast<int>(syscall(SYS_renameat2, fromDir, from, toDir, to, RENAME_NOREPLACE));
 #else
     errno = ENOSYS;
-    return Noted("renameat2", -1);
+    return -1;
 #endif
 }
 
 int RenameAt(int fromDir, const char* from, int toDir, const char* to) {
-    return Before("renameat") ? Noted("renameat", renameat(fromDir, from, toDir, to)) : -1;
+    return Before("renameat") ? renameat(fromDir, from, toDir, to) : -1;
 }
 
 int LinkAt(int fromDir, const char* from, int toDir, const char* to) {
-    return Before("linkat") ? Noted("linkat", linkat(fromDir, from, toDir, to, 0)) : -1;
+    return Before("linkat") ? linkat(fromDir, from, toDir, to, 0) : -1;
 }
 
 int UnlinkAt(int dirFd, const char* path) {
-    return Before("unlinkat") ? Noted("unlinkat", unlinkat(dirFd, path, 0)) : -1;
+    return Before("unlinkat") ? unlinkat(dirFd, path, 0) : -1;
 }
 
 int RemoveDirAt(int dirFd, const char* path) {
-    return Before("unlinkat") ? Noted("unlinkat", unlinkat(dirFd, path, AT_REMOVEDIR)) : -1;
+    return Before("unlinkat") ? unlinkat(dirFd, path, AT_REMOVEDIR) : -1;
 }
 
 int MkdirAt(int dirFd, const char* path, mode_t mode) {
-    return Before("mkdirat") ? Noted("mkdirat", mkdirat(dirFd, path, mode)) : -1;
+    return Before("mkdirat") ? mkdirat(dirFd, path, mode) : -1;
 }
 
 int ReadLinkAt(int dirFd, const char* path, std::string& target) {
@@ -190,7 +175,7 @@ int ReadLinkAt(int dirFd, const char* path, std::string& target) {
     for (;;) {
         ssize_t n = readlinkat(dirFd, path, buffer.data(), buffer.size());
         if (n < 0) {
-            return Noted("readlinkat", -1);
+            return -1;
         }
         if (static_cast<std::size_t>(n) < buffer.size()) {
             target.assign(buffer.data(), static_cast<std::size_t>(n));
@@ -198,7 +183,7 @@ int ReadLinkAt(int dirFd, const char* path, std::string& target) {
         }
         if (buffer.size() > (std::size_t{1} << 20)) {
             errno = ENAMETOOLONG;
-            return Noted("readlinkat", -1);
+            return -1;
         }
         buffer.resize(buffer.size() * 2);
     }
@@ -210,14 +195,14 @@ int ReadNames(int dirFd, std::vector<std::string>& names) {
     }
     int copy = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) {
-        return Noted("getdents", -1);
+        return -1;
     }
     DIR* stream = fdopendir(copy);
     if (stream == nullptr) {
         int saved = errno;
         close(copy);
         errno = saved;
-        return Noted("getdents", -1);
+        return -1;
     }
     rewinddir(stream);
     errno = 0;
@@ -229,72 +214,66 @@ int ReadNames(int dirFd, std::vector<std::string>& names) {
     int saved = errno;
     closedir(stream);
     errno = saved;
-    return Noted("getdents", saved == 0 ? 0 : -1);
+    return saved == 0 ? 0 : -1;
 }
 
 int MakeTemporary(std::string& pattern) {
-    return Before("openat") ? Noted("openat", mkostemp(pattern.data(), O_CLOEXEC)) : -1;
+    return Before("openat") ? mkostemp(pattern.data(), O_CLOEXEC) : -1;
 }
 
 int Ftruncate(int fd, off_t length) {
-    return Uninterrupted(
-        [&] { return Before("ftruncate") ? Noted("ftruncate", ftruncate(fd, length)) : -1; });
+    return Uninterrupted([&] { return Before("ftruncate") ? ftruncate(fd, length) : -1; });
 }
 
-int Fchmod(int fd, mode_t mode) {
-    return Before("fchmod") ? Noted("fchmod", fchmod(fd, mode)) : -1;
-}
+int Fchmod(int fd, mode_t mode) { return Before("fchmod") ? fchmod(fd, mode) : -1; }
 
 int Fchown(int fd, uid_t owner, gid_t group) {
-    return Before("fchown") ? Noted("fchown", fchown(fd, owner, group)) : -1;
+    return Before("fchown") ? fchown(fd, owner, group) : -1;
 }
 
 off_t Lseek(int fd, off_t offset, int whence) {
-    return Before("lseek") ? Noted("lseek", lseek(fd, offset, whence)) : -1;
+    return Before("lseek") ? lseek(fd, offset, whence) : -1;
 }
 
 ssize_t Read(int fd, void* buffer, std::size_t count) {
     return Uninterrupted([&] {
         std::size_t n = count;
-        return Before("read", &n) ? Noted("read", read(fd, buffer, n)) : ssize_t{-1};
+        return Before("read", &n) ? read(fd, buffer, n) : ssize_t{-1};
     });
 }
 
 ssize_t Write(int fd, const void* buffer, std::size_t count) {
     return Uninterrupted([&] {
         std::size_t n = count;
-        return Before("write", &n) ? Noted("write", write(fd, buffer, n)) : ssize_t{-1};
+        return Before("write", &n) ? write(fd, buffer, n) : ssize_t{-1};
     });
 }
 
 ssize_t Pread(int fd, void* buffer, std::size_t count, off_t offset) {
     return Uninterrupted([&] {
         std::size_t n = count;
-        return Before("pread", &n) ? Noted("pread", pread(fd, buffer, n, offset)) : ssize_t{-1};
+        return Before("pread", &n) ? pread(fd, buffer, n, offset) : ssize_t{-1};
     });
 }
 
 ssize_t Pwrite(int fd, const void* buffer, std::size_t count, off_t offset) {
     return Uninterrupted([&] {
         std::size_t n = count;
-        return Before("pwrite", &n) ? Noted("pwrite", pwrite(fd, buffer, n, offset)) : ssize_t{-1};
+        return Before("pwrite", &n) ? pwrite(fd, buffer, n, offset) : ssize_t{-1};
     });
 }
 
 int Fdatasync(int fd) {
-    return Uninterrupted(
-        [&] { return Before("fdatasync") ? Noted("fdatasync", fdatasync(fd)) : -1; });
+    return Uninterrupted([&] { return Before("fdatasync") ? fdatasync(fd) : -1; });
 }
 
 int Syncfs(int fd) {
-    return Uninterrupted([&] { return Before("syncfs") ? Noted("syncfs", syncfs(fd)) : -1; });
+    return Uninterrupted([&] { return Before("syncfs") ? syncfs(fd) : -1; });
 }
 
 int SyncFileRange(int fd, off_t offset, off_t length, unsigned int flags) {
     return Uninterrupted([&] {
-        return Before("sync_file_range")
-                   ? Noted("sync_file_range", sync_file_range(fd, offset, length, flags))
-                   : -1;
+        return Before("sync_file_range") ? sync_file_range(fd, offset, length, flags) : -1;
     });
 }
 
@@ -306,44 +285,35 @@ int Fadvise(int fd, off_t offset, off_t length, int advice) {
 }
 
 int Fsync(int fd) {
-    return Uninterrupted([&] { return Before("fsync") ? Noted("fsync", fsync(fd)) : -1; });
+    return Uninterrupted([&] { return Before("fsync") ? fsync(fd) : -1; });
 }
 
 int Futimens(int fd, const struct timespec times[2]) {
-    return Before("futimens") ? Noted("futimens", futimens(fd, times)) : -1;
+    return Before("futimens") ? futimens(fd, times) : -1;
 }
 
-int SetLease(int fd, int type) {
-    return Before("fcntl") ? Noted("fcntl", fcntl(fd, F_SETLEASE, type)) : -1;
-}
+int SetLease(int fd, int type) { return Before("fcntl") ? fcntl(fd, F_SETLEASE, type) : -1; }
 
-int GetLease(int fd) { return Before("fcntl") ? Noted("fcntl", fcntl(fd, F_GETLEASE)) : -1; }
+int GetLease(int fd) { return Before("fcntl") ? fcntl(fd, F_GETLEASE) : -1; }
 
-int TryLock(int fd) { return Before("flock") ? Noted("flock", flock(fd, LOCK_EX | LOCK_NB)) : -1; }
+int TryLock(int fd) { return Before("flock") ? flock(fd, LOCK_EX | LOCK_NB) : -1; }
 
-int Unlock(int fd) { return Before("flock") ? Noted("flock", flock(fd, LOCK_UN)) : -1; }
+int Unlock(int fd) { return Before("flock") ? flock(fd, LOCK_UN) : -1; }
 
 int Statvfs(const char* path, struct statvfs* vfs) {
-    return Before("statvfs") ? Noted("statvfs", statvfs(path, vfs)) : -1;
+    return Before("statvfs") ? statvfs(path, vfs) : -1;
 }
 
-int Fstatvfs(int fd, struct statvfs* vfs) {
-    return Before("fstatvfs") ? Noted("fstatvfs", fstatvfs(fd, vfs)) : -1;
-}
+int Fstatvfs(int fd, struct statvfs* vfs) { return Before("fstatvfs") ? fstatvfs(fd, vfs) : -1; }
 
-int Fstatfs(int fd, struct statfs* fs) {
-    return Before("fstatfs") ? Noted("fstatfs", fstatfs(fd, fs)) : -1;
-}
+int Fstatfs(int fd, struct statfs* fs) { return Before("fstatfs") ? fstatfs(fd, fs) : -1; }
 
-int Fiemap(int fd, void* map) {
-    return Before("ioctl") ? Noted("ioctl", ioctl(fd, FS_IOC_FIEMAP, map)) : -1;
-}
+int Fiemap(int fd, void* map) { return Before("ioctl") ? ioctl(fd, FS_IOC_FIEMAP, map) : -1; }
 
 int Ext4Checkpoint(int fd, unsigned flags) {
     __u32 value = flags;
-    return Uninterrupted([&] {
-        return Before("ioctl") ? Noted("ioctl", ioctl(fd, EXT4_IOC_CHECKPOINT, &value)) : -1;
-    });
+    return Uninterrupted(
+        [&] { return Before("ioctl") ? ioctl(fd, EXT4_IOC_CHECKPOINT, &value) : -1; });
 }
 
 int MountId(int fd, unsigned long long& id) {
@@ -352,11 +322,11 @@ int MountId(int fd, unsigned long long& id) {
     }
     struct statx entry {};
     if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &entry) != 0) {
-        return Noted("statx", -1);
+        return -1;
     }
     if ((entry.stx_mask & STATX_MNT_ID) == 0) {
         errno = ENOSYS;
-        return Noted("statx", -1);
+        return -1;
     }
     id = entry.stx_mnt_id;
     return 0;
@@ -369,7 +339,6 @@ std::string WorkingDirectory() {
     std::string buffer(4096, '\0');
     while (getcwd(buffer.data(), buffer.size()) == nullptr) {
         if (errno != ERANGE || buffer.size() > (std::size_t{1} << 20)) {
-            Noted("getcwd", -1);
             return std::string();
         }
         buffer.resize(buffer.size() * 2);
@@ -384,7 +353,6 @@ std::string RealPath(const char* path) {
     }
     char* found = realpath(path, nullptr);
     if (found == nullptr) {
-        Noted("realpath", -1);
         return std::string();
     }
     std::string result = found;

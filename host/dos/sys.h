@@ -17,9 +17,6 @@
 
 namespace host::sys {
 
-// The name of the last call here that failed ("openat", ...).
-const char* LastFailedCall();
-
 int OpenAt(int dirFd, const char* path, int flags, mode_t mode = 0);
 int Close(int fd);
 int Dup(int fd);

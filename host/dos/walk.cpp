@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -35,6 +34,23 @@ const char kNameTooLong[] =
     "untouched";
 const char kBadName[] =
     "cannot be named as a DOS path: its name holds a backslash or a colon; left untouched";
+
+// Enters the directory `name` of the open directory `dir`, just looked at
+// as `looked`: opened without following a link, and found to be that same
+// entry. The open's fault, or a refusal when what was opened is another
+// entry (swapped meanwhile).
+core::Result<core::Fd> EnterLooked(int dir, const std::string& name, const struct stat& looked) {
+    core::Result<core::Fd> entered =
+        core::OpenAt(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (!entered.ok()) {
+        return entered;
+    }
+    const core::Result<struct stat> st = core::StatOf(entered.value().Get());
+    if (!st.ok() || !core::SameEntry(st.value(), looked)) {
+        return core::Refusal(core::kChangedDuringWipe);
+    }
+    return entered;
+}
 
 class Walker {
 public:
@@ -154,18 +170,13 @@ private:
                                    : std::string("cannot be looked at: ") + mounted.fault().Text());
             return false;
         }
-        core::Result<core::Fd> sub =
-            core::OpenAt(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        core::Result<core::Fd> sub = EnterLooked(dir, name, st);
         if (!sub.ok()) {
-            const int error = sub.fault().error;
-            visitor_.Left(path, error == ENOTDIR || error == ELOOP
-                                    ? "changed during the walk; left as it is"
-                                    : std::string("cannot be entered: ") + sub.fault().Text());
-            return false;
-        }
-        const core::Result<struct stat> entered = core::StatOf(sub.value().Get());
-        if (!entered.ok() || !core::SameEntry(entered.value(), st)) {
-            visitor_.Left(path, "changed during the walk; left as it is");
+            const core::Fault& fault = sub.fault();
+            const bool changed =
+                fault.refusal != nullptr || fault.error == ENOTDIR || fault.error == ELOOP;
+            visitor_.Left(path, changed ? "changed during the walk; left as it is"
+                                        : std::string("cannot be entered: ") + fault.Text());
             return false;
         }
         const bool empty = Empty(sub.value().Get(), path);
@@ -184,19 +195,8 @@ bool IsDirectoryEntry(const std::string& hostPath) {
     while (path.size() > 1 && path.back() == '/') {
         path.pop_back();
     }
-    struct stat st;
-    if (path.size() < PATH_MAX) {
-        return sys::FstatAt(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-               S_ISDIR(st.st_mode);
-    }
-    // Too long for one system call: its directory is opened a piece at a time.
-    std::string parentPath;
-    std::string name;
-    core::SplitHostPath(path, parentPath, name);
-    const core::Result<core::Fd> parent = core::OpenHostDirectory(parentPath);
-    return parent.ok() &&
-           sys::FstatAt(parent.value().Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISDIR(st.st_mode);
+    const core::Result<struct stat> st = core::StatHostEntry(path);
+    return st.ok() && S_ISDIR(st.value().st_mode);
 }
 
 bool DosEntryExists(const char* dosPath) {
@@ -241,15 +241,11 @@ bool WipeTree(const std::string& hostPath, TreeVisitor& visitor) {
         visitor.Left(path, "not a directory");
         return false;
     }
-    core::Result<core::Fd> dir =
-        core::OpenAt(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    core::Result<core::Fd> dir = EnterLooked(parentFd, name, st);
     if (!dir.ok()) {
-        visitor.Left(path, std::string("cannot be entered: ") + dir.fault().Text());
-        return false;
-    }
-    const core::Result<struct stat> entered = core::StatOf(dir.value().Get());
-    if (!entered.ok() || !core::SameEntry(entered.value(), st)) {
-        visitor.Left(path, "not a directory");
+        visitor.Left(path, dir.fault().refusal != nullptr
+                               ? std::string("not a directory")
+                               : std::string("cannot be entered: ") + dir.fault().Text());
         return false;
     }
     Walker walker(visitor, st.st_dev);
