@@ -17,6 +17,7 @@
 #include <sys/vfs.h>
 
 #include "host/dos/internal.h"
+#include "host/dos/mounts.h"
 #include "host/dos/sys.h"
 #include "host/journal.h"
 
@@ -70,92 +71,15 @@ const KnownType* TypeByMagic(std::uint32_t magic) {
     return nullptr;
 }
 
-// The whole of a small file of the kernel's (/proc, /sys); false when it
-// cannot be read.
-bool ReadKernelFile(const std::string& path, std::string& text) {
-    text.clear();
-    const int fd = sys::OpenAt(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return false;
-    }
-    char buffer[8192];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = sys::Read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0) {
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    const int saved = errno;
-    sys::Close(fd);
-    errno = saved;
-    return ok;
-}
-
-// A field of the mount table, whose blanks and backslashes are written as
-// octal escapes ("\040").
-std::string Unescaped(const std::string& field) {
-    const auto octal = [&](std::size_t at) { return field[at] >= '0' && field[at] <= '7'; };
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && octal(i + 1) && octal(i + 2) &&
-            octal(i + 3)) {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                     (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
-std::vector<std::string> Fields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t at = 0;
-    while (at < line.size()) {
-        const std::size_t end = line.find(' ', at);
-        fields.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos) {
-            break;
-        }
-        at = end + 1;
-    }
-    return fields;
-}
-
 // The mount point and type of the mount numbered `mountId` in the process's
 // mount table, or (with no id) of the first mount of the device.
 bool FindMount(bool byId, unsigned long long mountId, dev_t device, std::string& point,
                std::string& type) {
-    std::string table;
-    if (!ReadKernelFile("/proc/self/mountinfo", table)) {
-        return false;
-    }
     const std::string numbers = std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    std::size_t at = 0;
-    while (at < table.size()) {
-        std::size_t end = table.find('\n', at);
-        end = end == std::string::npos ? table.size() : end;
-        const std::vector<std::string> f = Fields(table.substr(at, end - at));
-        at = end + 1;
-        // id parent major:minor root mount-point options [optional...] - type source ...
-        std::size_t dash = 6;
-        while (dash < f.size() && f[dash] != "-") {
-            ++dash;
-        }
-        if (f.size() < 5 || dash + 1 >= f.size()) {
-            continue;
-        }
-        const bool match = byId ? f[0] == std::to_string(mountId) : f[2] == numbers;
-        if (match) {
-            point = Unescaped(f[4]);
-            type = Unescaped(f[dash + 1]);
+    for (const core::Mount& mount : core::MountTable()) {
+        if (byId ? mount.id == std::to_string(mountId) : mount.device == numbers) {
+            point = mount.point;
+            type = mount.type;
             return true;
         }
     }
@@ -173,7 +97,8 @@ int HasJournal(dev_t device) {
     }
     const std::string name = target.substr(target.find_last_of('/') + 1);
     std::string task;
-    if (name.empty() || !ReadKernelFile("/sys/fs/ext4/" + name + "/journal_task", task)) {
+    if (name.empty() ||
+        !core::ReadSmallFile(AT_FDCWD, ("/sys/fs/ext4/" + name + "/journal_task").c_str(), task)) {
         return -1;
     }
     while (!task.empty() && (task.back() == '\n' || task.back() == ' ')) {

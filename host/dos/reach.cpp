@@ -20,6 +20,7 @@
 #include "host/dos/guard.h"
 #include "host/dos/handles.h"
 #include "host/dos/internal.h"
+#include "host/dos/mounts.h"
 #include "host/dos/seams.h"
 #include "host/dos/sys.h"
 #include "host/reach.h"
@@ -110,92 +111,19 @@ bool HasSharedExtent(int fd) {
     return shared;
 }
 
-// The whole of a small file (a file under /proc or /sys), relative to
-// dirFd; false when it cannot be read.
-bool ReadSmallFile(int dirFd, const char* path, std::string& text) {
-    text.clear();
-    const int fd = sys::OpenAt(dirFd, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return false;
-    }
-    char buffer[4096];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = sys::Read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0) {
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > (std::size_t{1} << 24)) {
-            ok = false;
-            break;
-        }
-    }
-    sys::Close(fd);
-    return ok;
-}
-
 std::string DeviceNumber(dev_t dev) {
     return std::to_string(major(dev)) + ":" + std::to_string(minor(dev));
-}
-
-// A field of the mount table, its blanks and backslashes written as octal
-// escapes ("\040").
-std::string Unescaped(const std::string& field) {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
-            field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
-            field[i + 3] >= '0' && field[i + 3] <= '7') {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
-                                     (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
 }
 
 // The type and the source of the mount of the device `dev`, as the mount
 // table has them ("ext4", "/dev/sda1"). False when no mount has it.
 bool MountOf(dev_t dev, std::string& type, std::string& source) {
-    std::string table;
-    if (!ReadSmallFile(AT_FDCWD, "/proc/self/mountinfo", table)) {
-        return false;
-    }
     const std::string number = DeviceNumber(dev);
-    std::size_t at = 0;
-    while (at < table.size()) {
-        std::size_t end = table.find('\n', at);
-        if (end == std::string::npos) {
-            end = table.size();
-        }
-        const std::string line = table.substr(at, end - at);
-        at = end + 1;
-        // "ID PARENT MAJ:MIN ROOT POINT OPTIONS [TAGS...] - TYPE SOURCE OPTIONS"
-        std::vector<std::string> fields;
-        for (std::size_t from = 0; from < line.size();) {
-            std::size_t blank = line.find(' ', from);
-            if (blank == std::string::npos) {
-                blank = line.size();
-            }
-            fields.push_back(line.substr(from, blank - from));
-            from = blank + 1;
-        }
-        if (fields.size() < 3 || fields[2] != number) {
-            continue;
-        }
-        for (std::size_t i = 6; i + 2 < fields.size(); ++i) {
-            if (fields[i] == "-") {
-                type = Unescaped(fields[i + 1]);
-                source = Unescaped(fields[i + 2]);
-                return true;
-            }
+    for (const core::Mount& mount : core::MountTable()) {
+        if (mount.device == number) {
+            type = mount.type;
+            source = mount.source;
+            return true;
         }
     }
     return false;
@@ -220,7 +148,7 @@ Rotational BlockRotational(int fd, int depth) {
     }
     std::string says;
     Rotational own = Rotational::Unknown;
-    if (ReadSmallFile(fd, "queue/rotational", says) && !says.empty()) {
+    if (core::ReadSmallFile(fd, "queue/rotational", says) && !says.empty()) {
         own = says[0] == '0' ? Rotational::No : says[0] == '1' ? Rotational::Yes : own;
     }
     if (own == Rotational::No || depth > 8) {
@@ -245,7 +173,7 @@ Rotational BlockRotational(int fd, int depth) {
         sys::Close(slaves);
     }
     std::string backing;
-    if (ReadSmallFile(fd, "loop/backing_file", backing)) {
+    if (core::ReadSmallFile(fd, "loop/backing_file", backing)) {
         while (!backing.empty() && backing.back() == '\n') {
             backing.pop_back();
         }
