@@ -1017,6 +1017,57 @@ TEST_F(FilesTest, ExclusiveOpensRefuseOtherLinksAndOtherOpeners) {
     EXPECT_EQ(ReadFile(OnC("F")), "contents");
 }
 
+// Another process that opens the file for reading and waits on its lease
+// (it has none of this process's descriptors): made once its open waits;
+// Seen() gives what it read once let in.
+class LeaseWaiter {
+public:
+    explicit LeaseWaiter(const std::string& path) {
+        int seen[2];
+        if (pipe(seen) != 0) {
+            return;
+        }
+        child_ = fork();
+        if (child_ == 0) {
+            for (int fd = 3; fd < 1024; ++fd) {
+                if (fd != seen[1]) {
+                    close(fd);
+                }
+            }
+            int fd = open(path.c_str(), O_RDONLY);  // waits for the lease
+            char buffer[16] = {};
+            ssize_t n = fd >= 0 ? read(fd, buffer, sizeof buffer - 1) : -1;
+            (void)!write(seen[1], buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+            _exit(0);
+        }
+        close(seen[1]);
+        from_ = seen[0];
+        const std::string proc = "/proc/" + std::to_string(child_) + "/wchan";
+        for (int i = 0; i < 2000 && ReadFile(proc).find("lease") == std::string::npos; ++i) {
+            usleep(1000);
+        }
+    }
+    ~LeaseWaiter() {
+        if (from_ >= 0) {
+            close(from_);
+        }
+        if (child_ > 0) {
+            int status = 0;
+            waitpid(child_, &status, 0);
+        }
+    }
+    LeaseWaiter(const LeaseWaiter&) = delete;
+    LeaseWaiter& operator=(const LeaseWaiter&) = delete;
+    std::string Seen() const {
+        char buffer[16] = {};
+        return from_ >= 0 && read(from_, buffer, sizeof buffer - 1) > 0 ? buffer : "";
+    }
+
+private:
+    pid_t child_ = -1;
+    int from_ = -1;
+};
+
 // Another process that opens the file while an exclusive handle is open is
 // held off until the close, and the close tells that it came.
 TEST_F(FilesTest, AnOpenerDuringAnExclusiveHandleFailsItsClose) {
@@ -1024,40 +1075,10 @@ TEST_F(FilesTest, AnOpenerDuringAnExclusiveHandleFailsItsClose) {
     host::HFILE h = Open("C:\\F", host::OF_READWRITE | host::OF_SHARE_EXCLUSIVE);
     ASSERT_GE(h, 5);
     EXPECT_EQ(host::_lwrite(h, "CON", 3), 3);
-    int seen[2];
-    ASSERT_EQ(pipe(seen), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        // Another process: none of the parent's descriptors.
-        for (int fd = 3; fd < 1024; ++fd) {
-            if (fd != seen[1]) {
-                close(fd);
-            }
-        }
-        int fd = open(OnC("F").c_str(), O_RDONLY);  // waits for the close
-        char buffer[16] = {};
-        ssize_t n = fd >= 0 ? read(fd, buffer, sizeof buffer - 1) : -1;
-        (void)!write(seen[1], buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-        _exit(0);
-    }
-    close(seen[1]);
-    // Wait until the child's open waits on the lease.
-    std::string proc = "/proc/" + std::to_string(child) + "/wchan";
-    for (int i = 0; i < 2000; ++i) {
-        std::string wchan = ReadFile(proc);
-        if (wchan.find("lease") != std::string::npos) {
-            break;
-        }
-        usleep(1000);
-    }
+    LeaseWaiter reader(OnC("F"));
     EXPECT_EQ(host::_lclose(h), host::HFILE_ERROR);
     EXPECT_STREQ(host::DosErrorText(), "in use by another process");
-    char buffer[16] = {};
-    EXPECT_GT(read(seen[0], buffer, sizeof buffer), 0);
-    EXPECT_STREQ(buffer, "CONtents") << "it saw the file only after the close";
-    close(seen[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    EXPECT_EQ(reader.Seen(), "CONtents") << "it saw the file only after the close";
 }
 
 // The check for an exclusive overwrite keeps its lease for the overwrite's
@@ -1068,26 +1089,7 @@ TEST_F(FilesTest, TheCheckKeepsOtherOpenersOffUntilTheOverwriteEnds) {
     WriteFile(OnC("F"), "contents");
     const host::UINT exclusive = host::OF_READWRITE | host::OF_SHARE_EXCLUSIVE;
     ASSERT_EQ(Open("C:\\F", exclusive | host::OF_EXIST), 1);
-    int seen[2];
-    ASSERT_EQ(pipe(seen), 0);
-    pid_t child = fork();
-    if (child == 0) {
-        for (int fd = 3; fd < 1024; ++fd) {
-            if (fd != seen[1]) {
-                close(fd);
-            }
-        }
-        int fd = open(OnC("F").c_str(), O_RDONLY);  // waits for the lease
-        char buffer[16] = {};
-        ssize_t n = fd >= 0 ? read(fd, buffer, sizeof buffer - 1) : -1;
-        (void)!write(seen[1], buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
-        _exit(0);
-    }
-    close(seen[1]);
-    std::string proc = "/proc/" + std::to_string(child) + "/wchan";
-    for (int i = 0; i < 2000 && ReadFile(proc).find("lease") == std::string::npos; ++i) {
-        usleep(1000);
-    }
+    LeaseWaiter reader(OnC("F"));
     int opens = 0;
     host::testing::SetFsCallHook([&](int, const char* call) {
         opens += std::strcmp(call, "openat") == 0 ? 1 : 0;
@@ -1100,12 +1102,7 @@ TEST_F(FilesTest, TheCheckKeepsOtherOpenersOffUntilTheOverwriteEnds) {
     EXPECT_EQ(host::_lwrite(h, "XXXXXXXX", 8), 8);
     EXPECT_EQ(host::_lclose(h), host::HFILE_ERROR);
     EXPECT_STREQ(host::DosErrorText(), "in use by another process");
-    char buffer[16] = {};
-    EXPECT_GT(read(seen[0], buffer, sizeof buffer), 0);
-    EXPECT_STREQ(buffer, "XXXXXXXX") << "it saw the file only after the overwrite";
-    close(seen[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    EXPECT_EQ(reader.Seen(), "XXXXXXXX") << "it saw the file only after the overwrite";
 }
 
 // ---- A name followed by a separator --------------------------------------------
