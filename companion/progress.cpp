@@ -40,8 +40,10 @@ std::string ProgressLine::Bytes(double bytes) {
 }
 
 std::string ProgressLine::Duration(double seconds) {
-    // Rounded to the nearest second (no math library for this alone).
-    const long long whole = seconds > 0 ? static_cast<long long>(seconds + 0.5) : 0;
+    // Rounded to the nearest second, in whole milliseconds (no math library
+    // for this alone).
+    const long long milliseconds = seconds > 0 ? static_cast<long long>(seconds * 1000) : 0;
+    const long long whole = (milliseconds + 500) / 1000;
     char text[32];
     if (whole >= 3600) {
         std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60,
