@@ -75,7 +75,8 @@ private:
     struct Held {
         unsigned long long fileSystem;
         int fd;
-        bool pathOnly;  // held by its path only: it could not be read
+        bool pathOnly;            // held by its path only: it could not be read
+        JournalResult described;  // its type and mount, found when first held
     };
     unsigned long long HoldDirectory(int rootFd, const std::string& dir);
     std::vector<JournalResult> Run(bool clear);

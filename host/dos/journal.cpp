@@ -110,9 +110,13 @@ int HasJournal(dev_t device) {
     return task == "<none>" ? 0 : 1;
 }
 
-// What the file system that holds the open directory `fd` is, and (with
-// `clear`) its journal cleared.
-JournalResult Examine(int fd, bool pathOnly, bool clear) {
+// What the file system that holds the open directory `fd` is: its type and
+// mount point; a file system other than ext4 is told of in full (its
+// outcome, and whether its records may keep old names). Asked when the
+// directory is first held, while it surely is there: a walk may remove it
+// before the run ends, and some file systems (FUSE) then answer nothing of
+// it.
+JournalResult Describe(int fd) {
     JournalResult result;
     struct stat st;
     struct statfs fs;
@@ -147,9 +151,17 @@ JournalResult Examine(int fd, bool pathOnly, bool clear) {
     if (magic != kExtMagic) {
         result.outcome = JournalOutcome::OtherType;
         result.names = known != nullptr ? known->names : NamesKept::No;
+    }
+    return result;
+}
+
+// The journal of the ext4 `described` (Describe) that holds the open
+// directory `fd`: whether it could be cleared, and (with `clear`) cleared.
+JournalResult Examine(int fd, bool pathOnly, bool clear, const JournalResult& described) {
+    JournalResult result = described;
+    if (!result.cause.empty() || result.outcome == JournalOutcome::OtherType) {
         return result;
     }
-
     // A directory held by its path only (one that could not be read) is
     // opened for the call, which root always can.
     int callFd = fd;
@@ -175,7 +187,7 @@ JournalResult Examine(int fd, bool pathOnly, bool clear) {
     if (error == 0) {
         return result;
     }
-    const int journal = error == ENODEV ? 0 : HasJournal(st.st_dev);
+    const int journal = error == ENODEV ? 0 : HasJournal(static_cast<dev_t>(result.fileSystem));
     result.names = journal == 0 ? NamesKept::No : NamesKept::Journal;
     if (journal == 0) {
         result.outcome = JournalOutcome::NoJournal;
@@ -255,14 +267,14 @@ unsigned long long Journals::HoldDirectory(int rootFd, const std::string& dir) {
             return openedId;
         }
     }
-    held_.push_back(Held{openedId, fd, pathOnly});
+    held_.push_back(Held{openedId, fd, pathOnly, Describe(fd)});
     return openedId;
 }
 
 std::vector<JournalResult> Journals::Run(bool clear) {
     std::vector<JournalResult> results;
     for (const Held& held : held_) {
-        JournalResult result = Examine(held.fd, held.pathOnly, clear);
+        JournalResult result = Examine(held.fd, held.pathOnly, clear, held.described);
         result.fileSystem = held.fileSystem;
         results_[held.fileSystem] = result;
         results.push_back(result);

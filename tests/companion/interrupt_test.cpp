@@ -72,9 +72,11 @@ TEST_F(CompanionInterruptTest, ASignalAtAnyCallKeepsTheFileUnderWayAndTellsHowFa
         ASSERT_EQ(calm.status, 0) << calm.err;
         const std::vector<std::string> calls = Lines(calm.out);
         // Both files are reached before the last flush, which begins by
-        // asking what file system holds them: a signal from there on cuts
-        // nothing short.
-        const auto lastFlush = std::find(calls.begin(), calls.end(), "fstatfs") - calls.begin();
+        // asking what file system holds them (the last such question of the
+        // run; TopSecret asks once before, for the journal): a signal from
+        // there on cuts nothing short.
+        const auto lastFlush =
+            calls.rend() - std::find(calls.rbegin(), calls.rend(), "fstatfs") - 1;
         for (int at = 0; at < static_cast<int>(calls.size()); ++at) {
             SCOPED_TRACE("SIGINT before call " + std::to_string(at) + " (" +
                          calls[static_cast<std::size_t>(at)] + ")");

@@ -590,3 +590,33 @@ TEST_F(CompanionJournalTest, TheReceiptTellsWhetherTheJournalWasCleared) {
 }
 
 }  // namespace
+
+namespace {
+
+// A walk at TopSecret removes the directories whose file systems it will
+// tell of at the end: on a FUSE mount, which then answers nothing of a
+// removed directory, the run still ends well and says nothing of a journal
+// (FUSE keeps none that can be told of).
+TEST_F(CompanionJournalTest, AWalkOnFuseEndsWellThoughItsDirectoriesAreGone) {
+    LoopImage ext4("ext4", "64M");
+    if (!ext4.ok()) {
+        GTEST_SKIP() << "needs root, mkfs.ext4 and loop devices";
+    }
+    MakeDir(ext4 / "b");
+    FuseMount fuse(ext4 / "b");
+    if (!fuse.ok()) {
+        GTEST_SKIP() << "needs bindfs";
+    }
+    for (const char* dir : {"tree", "tree/d1", "tree/d2"}) {
+        MakeDir(fuse / dir);
+    }
+    for (const char* name : {"tree/d1/a", "tree/d1/b", "tree/d2/c"}) {
+        WriteFile(fuse / name, "contents");
+    }
+    const Result run = Wipe({"-q", "-r", "--level", "topsecret", fuse / "tree"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(Exists(fuse / "tree"));
+}
+
+}  // namespace
