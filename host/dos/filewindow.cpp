@@ -245,9 +245,10 @@ Fault WriteBack(OpenHandle& h) {
         if (n.value() == 0) {
             return SystemFault(ENOSPC, "pwrite");
         }
-        w.dirtyFrom += n.value();
-        if (!Dirty(w)) {
-            MarkClean(w);
+        if (w.dirtyFrom + n.value() >= w.dirtyTo) {
+            MarkClean(w);  // all written: counted clean
+        } else {
+            w.dirtyFrom += n.value();
         }
     }
     return Fault{};
