@@ -215,8 +215,26 @@ public:
     // Tells what the batch found since the last time: files kept or not
     // removed after all, and what verification found.
     void TellBehind() {
+        std::vector<host::BehindReport> reports = batch_.TakeReports();
+        if (reports.empty() && batch_.Flushes() == flushesSeen_) {
+            // Nothing has ended since: the files handed over since only
+            // join those that wait.
+            const std::size_t count = batch_.WaitingCount();
+            for (std::size_t i = wordsFor_; i < count; ++i) {
+                lastWords_ += LastWords(batch_.WaitingAt(i));
+            }
+            if (count != wordsFor_) {
+                wordsFor_ = count;
+                host::SetLastWords(lastWords_);
+            }
+            if (traced_.size() >= kTracedTogether) {
+                ForgetTraces();
+            }
+            return;
+        }
+        flushesSeen_ = batch_.Flushes();
         std::set<int> left;  // the files the batch kept after all
-        for (const host::BehindReport& report : batch_.TakeReports()) {
+        for (const host::BehindReport& report : reports) {
             auto it = waiting_.find(report.tag);
             if (it == waiting_.end()) {
                 continue;
@@ -310,19 +328,24 @@ public:
     // What a second signal, which ends the run at once, leaves to say: the
     // files that wait for their overwrites to reach the disk, and the names
     // they are under.
-    void PrepareLastWords(const std::vector<host::WaitingFile>& still) const {
-        std::string words;
+    void PrepareLastWords(const std::vector<host::WaitingFile>& still) {
+        lastWords_.clear();
         for (const host::WaitingFile& file : still) {
-            auto it = waiting_.find(file.tag);
-            if (it == waiting_.end()) {
-                continue;
-            }
-            const std::string& shown = it->second.shown;
-            words += "tirvane-wipe: " + QuoteName(shown) +
-                     ": ended before its removal; its overwrite may not be on the disk" +
-                     KeptAs(MovedTo(shown, it->second.dosPath, file.dosPath)) + "\n";
+            lastWords_ += LastWords(file);
         }
-        host::SetLastWords(words);
+        wordsFor_ = still.size();
+        host::SetLastWords(lastWords_);
+    }
+    // The line of the last words for a file that waits.
+    std::string LastWords(const host::WaitingFile& file) const {
+        auto it = waiting_.find(file.tag);
+        if (it == waiting_.end()) {
+            return std::string();
+        }
+        const std::string& shown = it->second.shown;
+        return "tirvane-wipe: " + QuoteName(shown) +
+               ": ended before its removal; its overwrite may not be on the disk" +
+               KeptAs(MovedTo(shown, it->second.dosPath, file.dosPath)) + "\n";
     }
 
     // Writes a line (or the progress line's text) to standard error in one
@@ -412,9 +435,10 @@ private:
         if (noting && facts.examined) {
             NoteReach(shown, facts.reach);
         }
-        if (settings_.SecurityLevel == TopSecret) {
-            journals_.Touch(dosPath.c_str());
-        }
+        // TopSecret's renames stay in the journal of the file system: it is
+        // noted as the overwrite begins (from its handle, without a look
+        // once known), or after the wipe when it got no further.
+        touching_ = settings_.SecurityLevel == TopSecret ? dosPath.c_str() : nullptr;
 
         progress_.Start(QuoteName(shown), ProgressLine::Clock::now());
         total_ = -1;
@@ -427,6 +451,10 @@ private:
             WipeFile(WipeRequest{dosPath.c_str(), settings_.SecurityLevel, settings_.By512ByteSize,
                                  drives_, &batch_, tag},
                      *this);
+        if (touching_ != nullptr) {
+            journals_.Touch(touching_);
+            touching_ = nullptr;
+        }
         Tell(progress_.Finish());
         // A file reached a second time in this run is told, and recorded,
         // once, where it was first reached.
@@ -627,6 +655,10 @@ private:
     }
 
     void Overwrote(host::HFILE file) override {
+        if (touching_ != nullptr) {
+            journals_.TouchFile(file, touching_);
+            touching_ = nullptr;
+        }
         // How far the overwrite has got: the position after the write
         // (within the host's window: no call to the system).
         const long long done = host::_llseek(file, 0, 1);
@@ -689,6 +721,14 @@ private:
     // them.
     host::Batch batch_;
     host::Journals journals_;
+    // The DOS path of the file being wiped at TopSecret, until its file
+    // system is noted.
+    const char* touching_ = nullptr;
+    // What a second signal says (see PrepareLastWords), for how many of the
+    // files that wait, as of how many flushes.
+    std::string lastWords_;
+    std::size_t wordsFor_ = 0;
+    unsigned flushesSeen_ = 0;
 };
 
 }  // namespace

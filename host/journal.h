@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/types.h"
+
 namespace host {
 
 enum class JournalOutcome {
@@ -57,6 +59,9 @@ public:
     // directory that holds the file (a link is not followed). 0, errno set,
     // when it cannot be reached.
     unsigned long long TouchPlace(const char* dosPath);
+    // The same as Touch, for the file open at `file` (as `dosPath`): without
+    // a look when the file system it is on is held already.
+    unsigned long long TouchFile(HFILE file, const char* dosPath);
 
     // Clears the journal of each file system touched that has one that can
     // be cleared, once each (a later call asks only for the file systems

@@ -61,6 +61,12 @@ public:
     std::vector<BehindReport> TakeReports();
     // The files that wait now.
     std::vector<WaitingFile> Waiting() const;
+    // How many wait now, and the one handed over `i`-th of them: between two
+    // flushes files only join, in the order they were handed over.
+    std::size_t WaitingCount() const;
+    WaitingFile WaitingAt(std::size_t i) const;
+    // How many flushes have let go of files so far.
+    unsigned Flushes() const;
     // Whether the file at the DOS path is one that waits here.
     bool Holds(const char* dosPath) const;
     // Whether the last file watched (BatchWatch) is overwritten without a
@@ -89,9 +95,8 @@ void BatchWatch(Batch* batch, HFILE file);
 // As _lclose, but the data of a handle written to go to the batch instead
 // of to the device; the batch owns its descriptor from now on, and with it
 // the handle's lease, which keeps other processes off the file until its
-// name is gone. With BATCH_RESTAMPED (the wipe sets the file's times, which
-// opens it again, before it hands over the name) the lease goes now, and is
-// taken again at the hand-over.
+// name is gone. Until the wipe ends, later opens of its file (the re-stamp)
+// go through that descriptor, under the same lease.
 HFILE BatchClose(Batch* batch, HFILE file, int tag, UINT flags);
 // As the delete of OpenFile (OF_DELETE), but a file whose data wait in the
 // batch keeps its name until they are on the device: then BATCH_WAITS

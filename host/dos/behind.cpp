@@ -28,6 +28,7 @@
 
 #include "host/dos/calls.h"
 #include "host/dos/guard.h"
+#include "host/dos/hold.h"
 #include "host/dos/sys.h"
 #include "host/writebehind.h"
 
@@ -63,10 +64,11 @@ struct Snapshot {
 
 Snapshot SnapshotOf(const struct stat& st) { return Snapshot{st.st_size, st.st_mtim, st.st_ctim}; }
 
-bool Same(const Snapshot& a, const Snapshot& b) {
+// With `ctimeOurs`, the change time is left out: our own rename changed it.
+bool Same(const Snapshot& a, const Snapshot& b, bool ctimeOurs = false) {
     return a.size == b.size && a.mtime.tv_sec == b.mtime.tv_sec &&
-           a.mtime.tv_nsec == b.mtime.tv_nsec && a.ctime.tv_sec == b.ctime.tv_sec &&
-           a.ctime.tv_nsec == b.ctime.tv_nsec;
+           a.mtime.tv_nsec == b.mtime.tv_nsec &&
+           (ctimeOurs || (a.ctime.tv_sec == b.ctime.tv_sec && a.ctime.tv_nsec == b.ctime.tv_nsec));
 }
 
 struct WaitingData {
@@ -76,10 +78,15 @@ struct WaitingData {
     long long bytes = 0;
     int tag = 0;
     WriteWatch watch;
-    Snapshot closed;          // as it stood at its close, or after our own changes
+    // As it stood at its close, or after our own changes. Under a lease
+    // nobody else can change it: looked at only when its name is handed
+    // over, which looks at the file anyway.
+    Snapshot closed;
+    bool closedKnown = false;
+    bool ctimeOurs = false;   // moved aside by us since: the change time is ours
     bool writtenTo = false;   // found changed by someone else since
-    bool leaseAsked = false;  // its overwrite was guarded by a lease
-    bool leased = false;      // and its descriptor holds that lease now
+    bool leased = false;      // its descriptor holds the lease of its overwrite
+    unsigned leaseSince = 0;  // LeaseBreaksSoFar() when that was taken
 };
 
 struct WaitingName {
@@ -104,8 +111,9 @@ struct Batch::State {
     std::vector<core::WaitingName> names;
     long long bytes = 0;
     std::vector<BehindReport> reports;
-    unsigned serial = 0;  // of the names files wait under
-    int noLease = 0;      // why the last file watched has no lease; 0 when it has one
+    unsigned serial = 0;   // of the names files wait under
+    unsigned flushes = 0;  // that let go of files
+    int noLease = 0;       // why the last file watched has no lease; 0 when it has one
 };
 
 namespace core {
@@ -252,10 +260,31 @@ void Verify(Batch::State& batch, const WaitingData& d, const WaitingName* name) 
 // Whether the file, as it stands now, is as it stood at its close (our own
 // later changes counted in); when not, it is marked written to for good.
 bool StillAsClosed(WaitingData& d, const struct stat& now) {
-    if (!Same(d.closed, SnapshotOf(now))) {
+    if (!d.closedKnown || !Same(d.closed, SnapshotOf(now), d.ctimeOurs)) {
         d.writtenTo = true;
     }
     return !d.writtenTo;
+}
+
+// Whether no other process can have opened the file since its overwrite.
+bool LeaseWhole(const WaitingData& d) { return d.leased && LeaseStillWhole(d.fd, d.leaseSince); }
+
+// Closes the descriptors, a run of neighbours with one call where the
+// system has one.
+void CloseAll(std::vector<int> fds) {
+    std::sort(fds.begin(), fds.end());
+    for (std::size_t i = 0; i < fds.size();) {
+        std::size_t end = i + 1;
+        while (end < fds.size() && fds[end] == fds[end - 1] + 1) {
+            ++end;
+        }
+        if (end - i == 1 || sys::CloseRange(fds[i], fds[end - 1]) != 0) {
+            for (std::size_t k = i; k < end; ++k) {
+                sys::Close(fds[k]);
+            }
+        }
+        i = end;
+    }
 }
 
 WaitingData* FindWaiting(Batch::State& batch, dev_t dev, ino_t ino) {
@@ -269,13 +298,19 @@ WaitingData* FindWaiting(Batch::State& batch, dev_t dev, ino_t ino) {
 
 // Lets go of everything waiting, unflushed.
 void Drop(Batch::State& batch) {
+    std::vector<int> fds;
     for (const WaitingData& d : batch.data) {
-        sys::Close(d.fd);
+        WithdrawLentFile(d.fd);
+        fds.push_back(d.fd);
     }
     for (const WaitingName& name : batch.names) {
         if (name.ownsDir) {
-            sys::Close(name.dirFd);
+            fds.push_back(name.dirFd);
         }
+    }
+    CloseAll(std::move(fds));
+    if (!batch.data.empty() || !batch.names.empty()) {
+        ++batch.flushes;
     }
     batch.data.clear();
     batch.names.clear();
@@ -319,7 +354,8 @@ void Flush(Batch::State& batch) {
             Report(batch, name.tag, BehindReport::Kind::Kept, name.dosPath, fault->Text());
             continue;
         }
-        if (data != nullptr) {
+        const bool whole = data != nullptr && LeaseWhole(*data);
+        if (data != nullptr && !whole) {
             struct stat now;
             const bool known = sys::Fstat(data->fd, &now) == 0;
             // Its name gone meanwhile (replaced, or removed by someone
@@ -348,6 +384,14 @@ void Flush(Batch::State& batch) {
         std::string why;
         const Result<struct stat> there =
             StatAt(name.dirFd, name.name.c_str(), AT_SYMLINK_NOFOLLOW);
+        // Its name gone meanwhile (replaced, or removed by someone else):
+        // the file is gone. (Under a whole lease this is the first look.)
+        if (whole && (!there.ok() || !SameEntry(there.value(), name.dev, name.ino))) {
+            struct stat now;
+            if (sys::Fstat(data->fd, &now) == 0 && now.st_nlink == 0) {
+                continue;
+            }
+        }
         if (there.ok() && !SameEntry(there.value(), name.dev, name.ino)) {
             why = kChangedDuringWipe;
         } else if (const Fault refused =
@@ -403,9 +447,15 @@ bool MoveAside(Batch::State& batch, WaitingName& waiting) {
 
 }  // namespace
 
-bool DeferCommit(Batch::State& batch, OpenHandle& h, int tag, UINT flags) {
-    struct stat st;
-    if (sys::Fstat(h.fd, &st) != 0) {
+bool DeferCommit(Batch::State& batch, OpenHandle& h, int tag, UINT /*flags*/) {
+    // Known from its open; under a lease nobody else can change it, and its
+    // state is taken when its name is handed over.
+    struct stat st {};
+    const bool guarded = h.identified && h.leased;
+    if (guarded) {
+        st.st_dev = h.dev;
+        st.st_ino = h.ino;
+    } else if (sys::Fstat(h.fd, &st) != 0) {
         return false;  // committed at once, as without a batch
     }
     // The same file closed into the batch again (reached twice, where no
@@ -413,6 +463,7 @@ bool DeferCommit(Batch::State& batch, OpenHandle& h, int tag, UINT flags) {
     // state now is the one to compare with.
     if (WaitingData* d = FindWaiting(batch, st.st_dev, st.st_ino)) {
         d->closed = SnapshotOf(st);
+        d->closedKnown = !guarded;
         sys::Close(h.fd);
         h.fd = -1;
         return true;
@@ -424,14 +475,19 @@ bool DeferCommit(Batch::State& batch, OpenHandle& h, int tag, UINT flags) {
     d.fd = h.fd;
     d.dev = st.st_dev;
     d.ino = st.st_ino;
-    d.bytes = st.st_size;
+    d.bytes = guarded ? std::max<long long>(h.leasedSize, h.position) : st.st_size;
     d.tag = tag;
     d.watch = std::move(h.watch);
     d.closed = SnapshotOf(st);
-    d.leaseAsked = h.leased;
-    d.leased = h.leased && (flags & BATCH_RESTAMPED) == 0;
+    d.closedKnown = !guarded;
+    d.leased = h.leased;
+    d.leaseSince = h.leaseSince;
     batch.bytes += d.bytes;
     batch.data.push_back(std::move(d));
+    // Later opens of the wipe's file (its re-stamp) go through it.
+    if (IsHeldFile(st)) {
+        LendHeldFile(h.fd);
+    }
     return true;
 }
 
@@ -446,12 +502,14 @@ Fault DeferRemoval(Batch::State& batch, int dirFd, dev_t dirDev, ino_t dirIno, c
     // changed its times: then only its length tells.
     if (data != nullptr) {
         const Snapshot now = SnapshotOf(st);
-        const bool same = (flags & BATCH_RESTAMPED) != 0 ? now.size == data->closed.size
-                                                         : Same(data->closed, now);
+        const bool same =
+            !data->closedKnown || ((flags & BATCH_RESTAMPED) != 0 ? now.size == data->closed.size
+                                                                  : Same(data->closed, now));
         if (!same) {
             data->writtenTo = true;
         } else {
             data->closed = now;
+            data->closedKnown = true;
         }
     }
     for (const WaitingName& waiting : batch.names) {
@@ -476,23 +534,17 @@ Fault DeferRemoval(Batch::State& batch, int dirFd, dev_t dirDev, ino_t dirIno, c
     }
     batch.names.push_back(
         WaitingName{dir, owns, dirDev, dirIno, name, st.st_dev, st.st_ino, tag, dosPath});
-    bool keepsDrawnName = false;
     if ((flags & BATCH_DISGUISED) != 0) {
-        keepsDrawnName = !MoveAside(batch, batch.names.back());
-        // A rename changes the file's change time: ours.
-        struct stat moved;
-        if (!keepsDrawnName && data != nullptr && !data->writtenTo &&
-            sys::Fstat(data->fd, &moved) == 0 && moved.st_size == data->closed.size) {
-            data->closed = SnapshotOf(moved);
+        if (MoveAside(batch, batch.names.back())) {
+            if (data != nullptr) {
+                data->ctimeOurs = true;  // a rename changes the file's change time
+            }
+        } else if (data != nullptr && data->leased) {
+            // Left under the name the wipe drew: open to a look, so that
+            // the next file's draw finds that name taken.
+            sys::SetLease(data->fd, F_UNLCK);
+            data->leased = false;
         }
-    }
-    // The lease let go for the re-stamp guards the file again, unless
-    // another process has opened it meanwhile. A file left under the name
-    // the wipe drew stays open to a look, so that the next file's draw
-    // finds that name taken.
-    if (data != nullptr && !data->writtenTo && data->leaseAsked && !data->leased &&
-        !keepsDrawnName) {
-        data->leased = sys::SetLease(data->fd, F_WRLCK) == 0;
     }
     return Fault{};
 }
@@ -535,6 +587,15 @@ bool Batch::LastUnguarded(std::string& why) const {
     why = core::NoLeaseWords(state_->noLease);
     return true;
 }
+
+std::size_t Batch::WaitingCount() const { return state_->names.size(); }
+
+WaitingFile Batch::WaitingAt(std::size_t i) const {
+    const core::WaitingName& name = state_->names.at(i);
+    return WaitingFile{name.tag, name.dosPath};
+}
+
+unsigned Batch::Flushes() const { return state_->flushes; }
 
 std::vector<WaitingFile> Batch::Waiting() const {
     std::vector<WaitingFile> files;

@@ -36,7 +36,7 @@ core::Fault core::RenameNoReplace(int fromDir, const char* from, int toDir, cons
     // goes while it is open under a hidden name of its own, a second link:
     // the check's descriptor of the held file is let go first, and the
     // overwrite opens the file afresh.
-    core::TakeCheckedFile().Reset();
+    core::TakeCheckedFile().fd.Reset();
     if (core::Fault linked = core::LinkAt(fromDir, from, toDir, to)) {
         return linked;
     }

@@ -102,17 +102,17 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
     bool look = (style & OF_EXIST) != 0;
     bool shared = false;
     if (core::Fault fault =
-            core::ShareWithOpenHandles(opened.fd.Get(), look, shared, &opened.status)) {
+            core::ShareWithOpenHandles(opened.Descriptor(), look, shared, &opened.status)) {
         fault.dosCode = core::kErrAccessDenied;
         return Failed(of, fault);
     }
     if (look) {
         if (request.startsHold && opened.lease.held) {
-            core::KeepCheckedFile(std::move(opened.fd));
+            core::KeepCheckedFile(std::move(opened.fd), opened.lease.since);
         }
         return 1;
     }
-    HFILE handle = core::RegisterHandle(opened.fd.Get(), false, opened.lease.held,
+    HFILE handle = core::RegisterHandle(opened.Descriptor(), false, opened.lease.held,
                                         request.accessFlags != O_WRONLY && !shared);
     if (handle == HFILE_ERROR) {
         return Failed(of, core::SystemFault(EMFILE, "openat"));
@@ -124,6 +124,8 @@ HFILE OpenFile(const char* path, OFSTRUCT* of, UINT style) {
     opening->dev = opened.status.st_dev;
     opening->ino = opened.status.st_ino;
     opening->noLease = opened.lease.unavailable;
+    opening->leaseSince = opened.lease.since;
+    opening->lent = opened.lent >= 0;
     if (opened.lease.held) {
         opening->leasedSize = opened.status.st_size;
     }

@@ -23,9 +23,16 @@ namespace {
 
 bool WantsWrite(const OpenRequest& request) { return request.accessFlags != O_RDONLY; }
 
-// Lease breaks are told by a signal (SIGIO) whose default ends the process;
-// whether a lease was broken is asked at the close instead.
-void QuietLeaseBreaks() {
+// Lease breaks are told by a signal (SIGIO), whose default ends the
+// process: counted instead, so that whether a lease is still whole is asked
+// of the system only after a break has come. Where another handler has the
+// signal, it is left to it and every ask goes to the system.
+volatile sig_atomic_t g_leaseBreaks = 0;
+bool g_breaksCounted = false;
+
+void CountLeaseBreak(int) { g_leaseBreaks = g_leaseBreaks + 1; }
+
+void CountLeaseBreaks() {
     static bool done = false;
     if (done) {
         return;
@@ -33,11 +40,12 @@ void QuietLeaseBreaks() {
     done = true;
     struct sigaction old {};
     if (sigaction(SIGIO, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 &&
-        old.sa_handler == SIG_DFL) {
-        struct sigaction quiet {};
-        quiet.sa_handler = SIG_IGN;
-        sigemptyset(&quiet.sa_mask);
-        sigaction(SIGIO, &quiet, nullptr);
+        (old.sa_handler == SIG_DFL || old.sa_handler == SIG_IGN)) {
+        struct sigaction counting {};
+        counting.sa_handler = CountLeaseBreak;
+        counting.sa_flags = SA_RESTART;
+        sigemptyset(&counting.sa_mask);
+        g_breaksCounted = sigaction(SIGIO, &counting, nullptr) == 0;
     }
 }
 
@@ -69,6 +77,15 @@ Result<Opened> Create(const Place& place, int flags) {
 }
 
 }  // namespace
+
+unsigned LeaseBreaksSoFar() { return static_cast<unsigned>(g_leaseBreaks); }
+
+bool LeaseStillWhole(int fd, unsigned since) {
+    if (g_breaksCounted && LeaseBreaksSoFar() == since) {
+        return true;
+    }
+    return sys::GetLease(fd) == F_WRLCK;
+}
 
 std::string NoLeaseWords(int error) {
     return error == EACCES || error == EPERM
@@ -141,6 +158,20 @@ Result<Opened> OpenRegular(const ResolvedPath& path, const OpenRequest& request)
         return Refusal(kChangedDuringWipe);
     };
 
+    // The held file opens through a descriptor of it that the hold has:
+    // the check's, whose lease has kept every other opener off since the
+    // check, for the overwrite; else one that its holder lends.
+    if (place.heldFile && !request.truncate && !request.append) {
+        if (request.exclusive && request.accessFlags == O_RDWR) {
+            if (CheckedFile checked = TakeCheckedFile(); checked.fd) {
+                return Opened{std::move(checked.fd), Lease{true, 0, checked.since}, checked.status};
+            }
+        }
+        if (const int lent = LentHeldFile(); lent >= 0) {
+            return Opened{Fd(), Lease{}, HeldFileStatus(), lent};
+        }
+    }
+
     Result<struct stat> looked = StatAt(place.dirFd, place.name, AT_SYMLINK_NOFOLLOW);
     if (!looked.ok()) {
         if (looked.fault().error != ENOENT || !request.create || place.heldFile) {
@@ -185,25 +216,21 @@ Result<Opened> OpenRegular(const ResolvedPath& path, const OpenRequest& request)
             }
             place.dirStat = dir.value();
         }
-        bool inDir = place.inDirectory;
-        if (Fault denied =
-                AccessAt(inDir ? place.dirFd : path.rootFd, inDir ? "." : path.systemDir.c_str(),
-                         W_OK | X_OK, AT_EACCESS)) {
-            return denied;
+        // Found so by the last check in the same directory, unchanged.
+        if (!(request.startsHold && pinned.deletable)) {
+            bool inDir = place.inDirectory;
+            if (Fault denied =
+                    AccessAt(inDir ? place.dirFd : path.rootFd,
+                             inDir ? "." : path.systemDir.c_str(), W_OK | X_OK, AT_EACCESS)) {
+                return denied;
+            }
+            pinned.deletable = request.startsHold;
         }
         if ((place.dirStat->st_mode & S_ISVTX) != 0) {
             uid_t me = geteuid();
             if (me != 0 && me != before.st_uid && me != place.dirStat->st_uid) {
                 return SystemFault(EACCES, "faccessat");
             }
-        }
-    }
-    // The overwrite's open of the held file takes the check's descriptor,
-    // whose lease has kept every other opener off since the check.
-    if (place.heldFile && request.exclusive && request.accessFlags == O_RDWR && !request.truncate &&
-        !request.append) {
-        if (Fd checked = TakeCheckedFile()) {
-            return Opened{std::move(checked), Lease{true, 0}, before};
         }
     }
     // Non-blocking, so that an entry swapped for a FIFO meanwhile cannot hang
@@ -243,7 +270,8 @@ Result<Opened> OpenRegular(const ResolvedPath& path, const OpenRequest& request)
     // owner) the open goes on without.
     Lease lease;
     if (request.exclusive) {
-        QuietLeaseBreaks();
+        CountLeaseBreaks();
+        lease.since = LeaseBreaksSoFar();
         const Fault leased = SetLease(fd.Get(), F_WRLCK);
         if (!leased) {
             lease.held = true;

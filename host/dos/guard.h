@@ -31,13 +31,27 @@ struct OpenRequest {
 struct Lease {
     bool held = false;
     int unavailable = 0;
+    unsigned since = 0;  // LeaseBreaksSoFar() just before it was taken
 };
 
-// A regular file that OpenRegular opened.
+// How many lease breaks this process has been told of so far.
+unsigned LeaseBreaksSoFar();
+// Whether the write lease that `fd` took when LeaseBreaksSoFar() gave
+// `since` is still whole: no other process has opened the file since. Asked
+// of the system only when a break has been told since (or breaks are not
+// counted, another handler having SIGIO).
+bool LeaseStillWhole(int fd, unsigned since);
+
+// A regular file that OpenRegular opened: by a descriptor of its own, or
+// through the held file's descriptor that its holder lends (`lent`, not
+// to be closed by the handle).
 struct Opened {
     Fd fd;
     Lease lease;
     struct ::stat status {};  // the file's, as opened
+    int lent = -1;
+
+    int Descriptor() const { return lent >= 0 ? lent : fd.Get(); }
 };
 
 // Opens the regular file at `path` as asked.

@@ -16,6 +16,7 @@
 #include "host/dos/calls.h"
 #include "host/dos/fd.h"
 #include "host/dos/filewindow.h"
+#include "host/dos/guard.h"
 #include "host/dos/internal.h"
 #include "host/dos/seams.h"
 #include "host/dos/sys.h"
@@ -221,7 +222,9 @@ Fault WriteBackFile(dev_t dev, ino_t ino) {
 void CloseAllHandles() {
     for (OpenHandle& h : Handles()) {
         if (h.open) {
-            sys::Close(h.fd);
+            if (!h.lent) {
+                sys::Close(h.fd);
+            }
             Unregister(h);
         }
     }
@@ -342,17 +345,12 @@ HFILE CloseHandle(HFILE file, Batch::State* batch, int tag, UINT flags) {
     // A lease that is no longer whole: another process opened the file
     // meanwhile (and waits for this close), so it may have seen or written
     // part of it.
-    if (h.leased && sys::GetLease(h.fd) != F_WRLCK) {
+    if (h.leased && !LeaseStillWhole(h.fd, h.leaseSince)) {
         fault = Refusal(kInUse, kErrSharing);
     }
     // Into the batch: the data wait for the device with the others of
-    // their batch, and the lease with them; unless the file is to be opened
-    // again before its name is handed over (the re-stamp), which must not
-    // wait for it.
-    if (!fault && h.changed && batch != nullptr) {
-        if (h.leased && (flags & BATCH_RESTAMPED) != 0) {
-            sys::SetLease(h.fd, F_UNLCK);
-        }
+    // their batch, and the lease with them.
+    if (!fault && h.changed && batch != nullptr && !h.lent) {
         if (DeferCommit(*batch, h, tag, flags)) {
             Unregister(h);
             return 0;
@@ -360,6 +358,7 @@ HFILE CloseHandle(HFILE file, Batch::State* batch, int tag, UINT flags) {
     }
     int fd = h.fd;
     bool changed = h.changed;
+    const bool lent = h.lent;
     Unregister(h);
     if (changed) {
         if (Fault committed = Commit(fd)) {
@@ -368,8 +367,10 @@ HFILE CloseHandle(HFILE file, Batch::State* batch, int tag, UINT flags) {
             seams::CountCommit();
         }
     }
-    if (const Fault closed = Close(Fd(fd)); closed && closed.error != EINTR) {
-        fault = closed;
+    if (!lent) {
+        if (const Fault closed = Close(Fd(fd)); closed && closed.error != EINTR) {
+            fault = closed;
+        }
     }
     SetFault(fault);
     return fault ? HFILE_ERROR : 0;

@@ -61,9 +61,13 @@ struct WriteWatch {
 struct OpenHandle {
     bool open = false;
     int fd = -1;
-    bool changed = false;  // written to, or its size changed
-    bool leased = false;   // holds a write lease: no other opener until the close
-    int noLease = 0;       // asked for one, but none was to be had: why (an errno)
+    bool changed = false;     // written to, or its size changed
+    bool leased = false;      // holds a write lease: no other opener until the close
+    unsigned leaseSince = 0;  // LeaseBreaksSoFar() when it was taken
+    // The descriptor is lent by the held file's holder (see hold.h): the
+    // handle's close leaves it open.
+    bool lent = false;
+    int noLease = 0;  // asked for one, but none was to be had: why (an errno)
     // Open for an overwrite that writes over whatever it reads (see
     // BatchWatch): the window is not read from the file when it is loaded;
     // reads through it tell how far the file goes, and give zeros where

@@ -29,9 +29,13 @@ struct Hold {
     struct stat dirStat {};
     dev_t fileDev = 0;
     ino_t fileIno = 0;
-    std::string dosDir;  // as the drive layer spells it ("C:\DOCS")
-    std::string name;    // the file's name in it, now
-    Fd checked;          // the check's descriptor, leased, for the overwrite
+    std::string dosDir;       // as the drive layer spells it ("C:\DOCS")
+    std::string name;         // the file's name in it, now
+    bool deletable = false;   // the check found that we may delete from it
+    struct stat fileStat {};  // as the check found the file
+    Fd checked;               // the check's descriptor, leased, for the overwrite
+    unsigned checkedSince = 0;
+    int lent = -1;  // a descriptor of the file that its holder lends
 };
 
 // Never destroyed, as the directories it holds go with the process after
@@ -47,6 +51,12 @@ struct LastDirectory {
     Fd fd;
     dev_t dev = 0;
     ino_t ino = 0;
+    // A check found that we may delete from it, when it had this mode and
+    // these owners.
+    bool deletable = false;
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
 };
 
 LastDirectory& TheLastDirectory() {
@@ -65,7 +75,9 @@ Result<Place> Locate(const ResolvedPath& path, bool changes) {
         return Refusal(kChangedDuringWipe);
     }
     Place place{hold.dir.Get(), path.name.c_str(), path.name == hold.name, true, std::nullopt};
-    if (changes && hold.isRoot && path.rootFd == hold.rootFd && path.systemDir == ".") {
+    if (place.heldFile ||
+        (changes && hold.isRoot && path.rootFd == hold.rootFd && path.systemDir == ".")) {
+        // The held file's own steps act where the check found it.
         place.dirStat = hold.dirStat;
     } else if (changes) {
         // The path may pass through links, as long as it still leads to the
@@ -105,6 +117,8 @@ void StartHold(Directory dir, int rootFd, const std::string& systemDir, const st
     hold.fileIno = file.st_ino;
     hold.dosDir = dosDir;
     hold.name = name;
+    hold.deletable = dir.deletable;
+    hold.fileStat = file;
 }
 
 bool IsHeldFile(const struct stat& st) {
@@ -121,19 +135,48 @@ void ReleaseHold() {
     hold.checked.Reset();
     if (hold.dir) {
         ForgetCheckedDirectory();
-        TheLastDirectory() = LastDirectory{std::move(hold.dir), hold.dirDev, hold.dirIno};
+        TheLastDirectory() = LastDirectory{
+            std::move(hold.dir),  hold.dirDev,         hold.dirIno,        hold.deletable,
+            hold.dirStat.st_mode, hold.dirStat.st_uid, hold.dirStat.st_gid};
     }
     hold = Hold{};
 }
 
-void KeepCheckedFile(Fd fd) {
+void KeepCheckedFile(Fd fd, unsigned since) {
     Hold& hold = TheHold();
     if (hold.active && !hold.checked) {
         hold.checked = std::move(fd);
+        hold.checkedSince = since;
     }
 }
 
-Fd TakeCheckedFile() { return std::move(TheHold().checked); }
+CheckedFile TakeCheckedFile() {
+    Hold& hold = TheHold();
+    return CheckedFile{std::move(hold.checked), hold.checkedSince, hold.fileStat};
+}
+
+void LendHeldFile(int fd) {
+    Hold& hold = TheHold();
+    if (hold.active) {
+        hold.lent = fd;
+    }
+}
+
+int LentHeldFile() {
+    const Hold& hold = TheHold();
+    return hold.active && !hold.broken ? hold.lent : -1;
+}
+
+void WithdrawLentFile(int fd) {
+    Hold& hold = TheHold();
+    if (hold.lent == fd) {
+        hold.lent = -1;
+    }
+}
+
+struct stat HeldFileStatus() {
+    return TheHold().fileStat;
+}
 
 Result<Directory> OpenCheckedDirectory(int rootFd, const char* systemDir) {
     LastDirectory& last = TheLastDirectory();
@@ -146,7 +189,9 @@ Result<Directory> OpenCheckedDirectory(int rootFd, const char* systemDir) {
             looked = st.value();
         }
         if (looked && SameEntry(*looked, last.dev, last.ino)) {
-            Directory again{std::move(last.fd), *looked};
+            const bool deletable = last.deletable && looked->st_mode == last.mode &&
+                                   looked->st_uid == last.uid && looked->st_gid == last.gid;
+            Directory again{std::move(last.fd), *looked, deletable};
             last = LastDirectory{};
             return again;
         }
@@ -163,7 +208,7 @@ Result<Directory> OpenCheckedDirectory(int rootFd, const char* systemDir) {
     if (looked && !SameEntry(dir.value(), looked->st_dev, looked->st_ino)) {
         return Refusal("changed while being opened");
     }
-    return Directory{std::move(fd.value()), dir.value()};
+    return Directory{std::move(fd.value()), dir.value(), false};
 }
 
 void ForgetCheckedDirectory() {

@@ -16,6 +16,7 @@
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
 
+#include "host/dos/handles.h"
 #include "host/dos/internal.h"
 #include "host/dos/mounts.h"
 #include "host/dos/sys.h"
@@ -217,6 +218,18 @@ unsigned long long Journals::Touch(const char* dosPath) {
         return 0;
     }
     return HoldDirectory(resolved.rootFd, resolved.systemDir);
+}
+
+unsigned long long Journals::TouchFile(HFILE file, const char* dosPath) {
+    if (const core::OpenHandle* h = core::FindHandle(file); h != nullptr && h->identified) {
+        const auto id = static_cast<unsigned long long>(h->dev);
+        for (const Held& held : held_) {
+            if (held.fileSystem == id) {
+                return id;
+            }
+        }
+    }
+    return Touch(dosPath);
 }
 
 unsigned long long Journals::TouchPlace(const char* dosPath) {

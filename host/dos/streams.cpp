@@ -70,19 +70,23 @@ DosStream* DosOpenStream(const char* path, const char* mode) {
     }
     core::Opened& opened = file.value();
     bool shared = false;
-    if (core::Fault fault = core::ShareWithOpenHandles(opened.fd.Get(), false, shared)) {
+    if (core::Fault fault = core::ShareWithOpenHandles(
+            opened.Descriptor(), false, shared, opened.lent >= 0 ? &opened.status : nullptr)) {
         core::SetFault(fault);
         return nullptr;
     }
     bool cached = request.accessFlags != O_WRONLY && !request.append && !shared;
     HFILE handle =
-        core::RegisterHandle(opened.fd.Get(), request.truncate, opened.lease.held, cached);
+        core::RegisterHandle(opened.Descriptor(), request.truncate, opened.lease.held, cached);
     if (handle == HFILE_ERROR) {
         core::SetFault(core::SystemFault(EMFILE, "openat"));
         return nullptr;
     }
     opened.fd.Release();  // the handle's now
-    core::FindHandle(handle)->drive = resolved.drive;
+    core::OpenHandle* opening = core::FindHandle(handle);
+    opening->drive = resolved.drive;
+    opening->leaseSince = opened.lease.since;
+    opening->lent = opened.lent >= 0;
     DosStream* stream = new DosStream{handle};
     Streams().insert(stream);
     return stream;

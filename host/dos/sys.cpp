@@ -89,6 +89,15 @@ int Close(int fd) {
     return close(fd);
 }
 
+// Closes first..last with one call; -1 (nothing closed) where the system
+// has no such call.
+int CloseRange(int first, int last) {
+    if (!Before("close")) {
+        return -1;
+    }
+    return close_range(static_cast<unsigned>(first), static_cast<unsigned>(last), 0);
+}
+
 int Dup(int fd) { return Before("dup") ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1; }
 
 int Fstat(int fd, struct stat* st) { return Before("fstat") ? fstat(fd, st) : -1; }

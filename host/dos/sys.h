@@ -19,6 +19,7 @@ namespace host::sys {
 
 int OpenAt(int dirFd, const char* path, int flags, mode_t mode = 0);
 int Close(int fd);
+int CloseRange(int first, int last);
 int Dup(int fd);
 int Fstat(int fd, struct stat* st);
 int FstatAt(int dirFd, const char* path, struct stat* st, int flags);

@@ -365,6 +365,59 @@ TEST_F(CompanionBehindTest, AWaitingFileIsKeptFromWritersOrKeptWhenWrittenTo) {
     }
 }
 
+// At TopSecret a file is guarded from its check until its name goes,
+// through its re-stamp too: a reader that comes then waits, and is let in
+// only once the file has gone, to see nothing of what it held.
+TEST_F(CompanionBehindTest, TheLeaseGuardsATopSecretFileThroughItsRestamp) {
+    MakeWatched("t.txt", 5000);
+    const std::string dir = files.path();
+    const std::string seen = logs / "seen";
+    const Result run = WipeHere({"-q", "--level", "topsecret", "t.txt"}, [dir, seen] {
+        bool came = false;
+        host::testing::SetFsCallHook([dir, seen, came](int, const char* call) mutable {
+            if (came || std::strcmp(call, "futimens") != 0) {
+                return host::testing::FsCallFault{};
+            }
+            came = true;
+            std::string name;
+            for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+                name = entry.path().string();
+            }
+            const pid_t reader = fork();
+            if (reader == 0) {
+                const int out = open(seen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                dup2(out, 1);
+                execl("/bin/cat", "cat", name.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            const std::string wchan = "/proc/" + std::to_string(reader) + "/wchan";
+            bool waited = false;
+            for (int i = 0; i < 2000 && !waited; ++i) {
+                waited = ReadFile(wchan).find("lease") != std::string::npos;
+                usleep(1000);
+            }
+            std::printf("%s\n%d\n", waited ? "the reader waits" : "the reader got in",
+                        static_cast<int>(reader));
+            std::fflush(stdout);
+            return host::testing::FsCallFault{};
+        });
+    });
+    const std::vector<std::string> out = Lines(run.out);
+    ASSERT_EQ(out.size(), 2u) << run.out;
+    EXPECT_EQ(out[0], "the reader waits");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(GoneAndOverwritten("t.txt"));
+    // Once let in, it read what the overwrite left.
+    const std::string reader = "/proc/" + out[1] + "/stat";
+    for (int i = 0; i < 5000 && Exists(reader) && ReadFile(reader).find(") Z") == std::string::npos;
+         ++i) {
+        usleep(1000);
+    }
+    EXPECT_EQ(ReadFile(seen).size(), 5000u);
+    EXPECT_EQ(ReadFile(seen).find('x'), std::string::npos);
+}
+
 // A file replaced under its name while it waits (a new file renamed over
 // it) is gone: nothing is told, and the new file is left as it is.
 TEST_F(CompanionBehindTest, AFileReplacedWhileItWaitsIsGoneAndTheNewOneStays) {

@@ -871,44 +871,71 @@ namespace {
 
 // ---- The held file ------------------------------------------------------------
 
-// What a check for writing found stays what later calls act on: a directory
-// of the path swapped for a link to another directory (holding a file of the
-// same name) stops every later step that would change anything, and the
-// other directory's file is never touched. Reading goes on in the directory
-// found. A new check starts afresh.
+// What a check for writing found stays what later calls act on: the path
+// is resolved once. With a directory of the path swapped for a link to
+// another directory (holding files of the same names), the held file's own
+// steps go on in the directory found; reading there too. A change to
+// another name there would follow the path elsewhere: it stops, and so do
+// all the steps after it, however the path is swapped back. The other
+// directory is never touched. A new check starts afresh.
 TEST_F(FilesTest, StepsAfterTheCheckActOnTheDirectoryItFound) {
     MakeDir(OnC("DOCS"));
     WriteFile(OnC("DOCS/F.TXT"), "mine");
     WriteFile(OnC("DOCS/OTHER.TXT"), "sibling");
     TempDir elsewhere;
-    WriteFile(elsewhere / "F.TXT", "decoy");
-    WriteFile(elsewhere / "OTHER.TXT", "decoy sibling");
+    for (const char* name : {"F.TXT", "G.TXT", "OTHER.TXT"}) {
+        WriteFile(elsewhere / name, std::string("decoy ") + name);
+    }
+    auto swap = [&] {
+        ASSERT_EQ(rename(OnC("DOCS").c_str(), OnC("MOVED").c_str()), 0);
+        ASSERT_EQ(symlink(elsewhere.path().c_str(), OnC("DOCS").c_str()), 0);
+    };
+    auto swapBack = [&] {
+        ASSERT_EQ(unlink(OnC("DOCS").c_str()), 0);
+        ASSERT_EQ(rename(OnC("MOVED").c_str(), OnC("DOCS").c_str()), 0);
+    };
+    auto decoysUntouched = [&] {
+        for (const char* name : {"F.TXT", "G.TXT", "OTHER.TXT"}) {
+            EXPECT_EQ(ReadFile(elsewhere / name), std::string("decoy ") + name) << name;
+        }
+    };
 
+    // The held file's steps: a rename, an open, a write, the delete.
     ASSERT_EQ(Open("C:\\DOCS\\F.TXT", host::OF_READWRITE | host::OF_EXIST), 1);
-    ASSERT_EQ(rename(OnC("DOCS").c_str(), OnC("MOVED").c_str()), 0);
-    ASSERT_EQ(symlink(elsewhere.path().c_str(), OnC("DOCS").c_str()), 0);
-
-    // Reading acts in the directory found.
+    swap();
     host::HFILE h = Open("C:\\DOCS\\OTHER.TXT", host::OF_READ);
     ASSERT_GE(h, 5);
     char buffer[16] = {};
     EXPECT_EQ(host::_lread(h, buffer, sizeof buffer), 7);
     EXPECT_STREQ(buffer, "sibling");
     host::_lclose(h);
-    // Nothing that changes anything.
-    EXPECT_EQ(Open("C:\\DOCS\\F.TXT", host::OF_READWRITE), host::HFILE_ERROR);
+    EXPECT_EQ(host::DosRename("C:\\DOCS\\F.TXT", "C:\\DOCS\\G.TXT"), 0);
+    h = Open("C:\\DOCS\\G.TXT", host::OF_READWRITE);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(host::_lwrite(h, "MINE", 4), 4);
+    EXPECT_EQ(host::_lclose(h), 0);
+    EXPECT_EQ(ReadFile(OnC("MOVED/G.TXT")), "MINE");
+    EXPECT_EQ(Open("C:\\DOCS\\G.TXT", host::OF_DELETE), 1);
+    EXPECT_FALSE(Exists(OnC("MOVED/G.TXT")));
+    EXPECT_EQ(ReadFile(OnC("MOVED/OTHER.TXT")), "sibling");
+    decoysUntouched();
+    swapBack();
+
+    // A change to another name stops every step.
+    WriteFile(OnC("DOCS/F.TXT"), "mine");
+    ASSERT_EQ(Open("C:\\DOCS\\F.TXT", host::OF_READWRITE | host::OF_EXIST), 1);
+    swap();
+    EXPECT_EQ(Open("C:\\DOCS\\OTHER.TXT", host::OF_DELETE), host::HFILE_ERROR);
     EXPECT_STREQ(host::DosErrorText(), "changed during the wipe");
     EXPECT_EQ(host::DosRename("C:\\DOCS\\F.TXT", "C:\\DOCS\\G.TXT"), -1);
+    EXPECT_EQ(Open("C:\\DOCS\\F.TXT", host::OF_READWRITE), host::HFILE_ERROR);
     EXPECT_EQ(host::DosOpenStream("C:\\DOCS\\F.TXT", "r+b"), nullptr);
     EXPECT_EQ(Open("C:\\DOCS\\F.TXT", host::OF_DELETE), host::HFILE_ERROR);
-    EXPECT_EQ(Open("C:\\DOCS\\OTHER.TXT", host::OF_DELETE), host::HFILE_ERROR);
-    // Swapped back, the hold stays broken: the steps have stopped.
-    ASSERT_EQ(unlink(OnC("DOCS").c_str()), 0);
-    ASSERT_EQ(rename(OnC("MOVED").c_str(), OnC("DOCS").c_str()), 0);
+    swapBack();
     EXPECT_EQ(Open("C:\\DOCS\\F.TXT", host::OF_DELETE), host::HFILE_ERROR);
     EXPECT_EQ(ReadFile(OnC("DOCS/F.TXT")), "mine");
-    EXPECT_EQ(ReadFile(elsewhere / "F.TXT"), "decoy");
-    EXPECT_EQ(ReadFile(elsewhere / "OTHER.TXT"), "decoy sibling");
+    EXPECT_EQ(ReadFile(OnC("DOCS/OTHER.TXT")), "sibling");
+    decoysUntouched();
 
     // A new check: the steps go on.
     ASSERT_EQ(Open("C:\\DOCS\\F.TXT", host::OF_READWRITE | host::OF_EXIST), 1);
@@ -922,8 +949,9 @@ TEST_F(FilesTest, StepsAfterTheCheckActOnTheDirectoryItFound) {
 }
 
 // The held file swapped for another file under its name, or for a
-// directory: the step stops. A path through a link that stays as it was is
-// followed as ever.
+// directory: a step that looks at the name stops, and every step after it;
+// the planted entry is never touched. A path through a link that stays as
+// it was is followed as ever.
 TEST_F(FilesTest, AnotherFileUnderTheHeldNameStopsTheSteps) {
     MakeDir(OnC("REAL"));
     ASSERT_EQ(symlink("REAL", OnC("VIA").c_str()), 0);
@@ -944,25 +972,31 @@ TEST_F(FilesTest, AnotherFileUnderTheHeldNameStopsTheSteps) {
          }},
         {"nothing", [](const std::string&) {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string file = OnC("REAL/F.TXT");
-        WriteFile(file, "mine");
-        ASSERT_EQ(Open("C:\\VIA\\F.TXT", host::OF_READWRITE | host::OF_EXIST), 1);
-        c.swap(file);
-        const bool swapped = std::string(c.what) != "nothing";
-        host::HFILE h = Open("C:\\VIA\\F.TXT", host::OF_READWRITE);
-        EXPECT_EQ(h == host::HFILE_ERROR, swapped);
-        if (h != host::HFILE_ERROR) {
-            host::_lclose(h);
-        }
-        EXPECT_EQ(Open("C:\\VIA\\F.TXT", host::OF_DELETE) == host::HFILE_ERROR, swapped);
-        EXPECT_EQ(Exists(file), swapped);
-        if (swapped) {
-            EXPECT_STREQ(host::DosErrorText(), "changed during the wipe");
-            EXPECT_EQ(ReadFile(file + ".aside"), "mine");
-            std::filesystem::remove_all(file);
-            std::filesystem::remove(file + ".aside");
+    for (const bool exclusive : {false, true}) {
+        const host::UINT sharing = exclusive ? host::OF_SHARE_EXCLUSIVE : 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (exclusive ? ", exclusive" : ""));
+            const std::string file = OnC("REAL/F.TXT");
+            WriteFile(file, "mine");
+            ASSERT_EQ(Open("C:\\VIA\\F.TXT", host::OF_READWRITE | host::OF_EXIST | sharing), 1);
+            c.swap(file);
+            const bool swapped = std::string(c.what) != "nothing";
+            // A plain open looks at the name; the overwrite's open takes the
+            // check's descriptor, and writes the held file wherever it is.
+            host::HFILE h = Open("C:\\VIA\\F.TXT", host::OF_READWRITE | sharing);
+            EXPECT_EQ(h == host::HFILE_ERROR, swapped && !exclusive);
+            if (h != host::HFILE_ERROR) {
+                EXPECT_EQ(host::_lwrite(h, "MINE", 4), 4);
+                host::_lclose(h);
+            }
+            EXPECT_EQ(Open("C:\\VIA\\F.TXT", host::OF_DELETE) == host::HFILE_ERROR, swapped);
+            EXPECT_EQ(Exists(file), swapped);
+            if (swapped) {
+                EXPECT_STREQ(host::DosErrorText(), "changed during the wipe");
+                EXPECT_EQ(ReadFile(file + ".aside"), exclusive ? "MINE" : "mine");
+                std::filesystem::remove_all(file);
+                std::filesystem::remove(file + ".aside");
+            }
         }
     }
 }
