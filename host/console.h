@@ -24,7 +24,9 @@ void WriteStderr(const std::string& text);
 // calls of the host refuse ("interrupted"): a wipe under way stops at its
 // next block and keeps its file, and none begins. A second one ends the
 // process at once, as if never caught, after writing the last words (below)
-// to standard error.
+// to standard error. A write past the process's limit on a file's size
+// (ulimit -f) fails from then on (EFBIG) instead of ending the process with
+// SIGXFSZ in the middle of a wipe or a fill.
 void CatchInterruptions();
 // The local time zone is read once, now, and kept for the rest of the run.
 // For a console program, before any other thread starts.

@@ -71,6 +71,10 @@ void CatchInterruptions() {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         sigaction(signal, &caught, nullptr);
     }
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    sigaction(SIGXFSZ, &ignored, nullptr);
 }
 
 int Interruption() { return g_signal; }

@@ -3,6 +3,7 @@
 // left by a killed run goes first; a signal, a failing call or the blocks
 // kept for the superuser end the fill as told.
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -144,6 +145,29 @@ TEST_F(CompanionFreeSpaceTest, OverwritesWhatDeletedFilesLeftAndGivesTheSpaceBac
                   ext4.CountInImage("Romans 3:10 3:23 5:12 6:23 5:8 10:9,10 10:13  "),
               1000)
         << "the free blocks hold the pattern";
+}
+
+// A limit on a file's size (ulimit -f) ends each file of the fill where it
+// stands, as a file system that takes no larger file would: the fill goes
+// on in the next, and the run is not ended by the signal such a write
+// raises.
+TEST_F(CompanionFreeSpaceTest, AFileSizeLimitEndsEachFillFileNotTheRun) {
+    LoopImage ext4("ext4", "64M");
+    if (!ext4.ok()) {
+        GTEST_SKIP() << "needs root, mkfs.ext4 and loop devices";
+    }
+    MakeDir(ext4 / "docs");
+    const long long before = Free(ext4 / "");
+    const Result run = WipeHere({"--free-space", ext4 / "docs"}, [] {
+        struct rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(4 * kMiB);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.err, ": free space wiped: ")) << run.err;
+    EXPECT_GE(Told(run.err, "free space wiped: "), before - 20 * kMiB) << run.err;
+    EXPECT_EQ(Entries(ext4 / "docs"), std::vector<std::string>{});
+    EXPECT_TRUE(Fills(ext4 / "").empty());
 }
 
 // A run killed during its fill leaves its directory, named for what it is;
