@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <vector>
 
 #include <fcntl.h>
@@ -29,10 +30,13 @@ namespace {
 constexpr int kFirstHandle = 5;
 constexpr int kLastHandle = 1024;
 
-std::vector<OpenHandle>& Handles() {
-    static std::vector<OpenHandle> handles(kLastHandle - kFirstHandle + 1);
+// Grown as handles are taken, up to the last: an entry stays where it is
+// while others are added.
+std::deque<OpenHandle>& Handles() {
+    static std::deque<OpenHandle> handles;
     return handles;
 }
+constexpr std::size_t kHandles = kLastHandle - kFirstHandle + 1;
 
 int g_openCount = 0;
 
@@ -122,7 +126,11 @@ OpenHandle* FindHandle(HFILE file) {
     if (file < kFirstHandle || file > kLastHandle) {
         return nullptr;
     }
-    OpenHandle& h = Handles()[static_cast<std::size_t>(file - kFirstHandle)];
+    const auto index = static_cast<std::size_t>(file - kFirstHandle);
+    if (index >= Handles().size()) {
+        return nullptr;
+    }
+    OpenHandle& h = Handles()[index];
     return h.open ? &h : nullptr;
 }
 
@@ -150,7 +158,10 @@ bool DriveHasOpenHandle(char letter) {
 }
 
 HFILE RegisterHandle(int fd, bool changed, bool leased, bool cached) {
-    std::vector<OpenHandle>& handles = Handles();
+    std::deque<OpenHandle>& handles = Handles();
+    if (g_openCount == static_cast<int>(handles.size()) && handles.size() < kHandles) {
+        handles.emplace_back();
+    }
     for (std::size_t i = 0; i < handles.size(); ++i) {
         if (!handles[i].open) {
             OpenHandle& h = handles[i];
