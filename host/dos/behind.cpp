@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include "host/dos/calls.h"
+#include "host/dos/fstypes.h"
 #include "host/dos/guard.h"
 #include "host/dos/hold.h"
 #include "host/dos/sys.h"
@@ -131,16 +132,8 @@ bool SyncfsReachesTheDevice(int fd) {
     if (sys::Fstatfs(fd, &fs) != 0) {
         return false;
     }
-    switch (static_cast<unsigned long>(fs.f_type)) {
-        case 0xEF53UL:      // ext2, ext3, ext4
-        case 0x58465342UL:  // XFS
-        case 0x9123683EUL:  // btrfs
-        case 0xF2F52010UL:  // f2fs
-        case 0x01021994UL:  // tmpfs
-            return true;
-        default:
-            return false;
-    }
+    const FileSystemType* type = FileSystemByMagic(static_cast<std::uint32_t>(fs.f_type));
+    return type != nullptr && type->syncfsReaches;
 }
 
 namespace {

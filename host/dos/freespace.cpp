@@ -24,6 +24,7 @@
 #include "host/dos/calls.h"
 #include "host/dos/fault.h"
 #include "host/dos/fd.h"
+#include "host/dos/fstypes.h"
 #include "host/dos/internal.h"
 #include "host/dos/sys.h"
 
@@ -143,8 +144,9 @@ bool InMemory(int fd) {
     if (sys::Fstatfs(fd, &fs) != 0) {
         return false;
     }
-    const auto type = static_cast<unsigned long>(fs.f_type);
-    return type == 0x01021994UL || type == 0x858458F6UL;  // tmpfs, ramfs
+    const core::FileSystemType* type =
+        core::FileSystemByMagic(static_cast<std::uint32_t>(fs.f_type));
+    return type != nullptr && type->inMemory;
 }
 
 // The fills that killed runs left in the directory open at dirFd.

@@ -16,6 +16,7 @@
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
 
+#include "host/dos/fstypes.h"
 #include "host/dos/handles.h"
 #include "host/dos/internal.h"
 #include "host/dos/mounts.h"
@@ -28,49 +29,6 @@ namespace {
 // The flags of ext4's checkpoint.
 constexpr unsigned kZeroOut = 2;  // zero-fill the journal once checkpointed
 constexpr unsigned kDryRun = 4;   // only check that the call would be taken
-
-constexpr std::uint32_t kExtMagic = 0xEF53U;  // ext2, ext3 and ext4 alike
-
-struct KnownType {
-    std::uint32_t magic;
-    const char* name;
-    NamesKept names;
-};
-
-// f_type values, as the kernel reports them: the ones whose records may
-// keep old names, and a few common others by name.
-const KnownType kKnownTypes[] = {
-    {0x58465342U, "xfs", NamesKept::Journal},
-    {0x3153464AU, "jfs", NamesKept::Journal},
-    {0x52654973U, "reiserfs", NamesKept::Journal},
-    {0x01161970U, "gfs2", NamesKept::Journal},
-    {0x7461636FU, "ocfs2", NamesKept::Journal},
-    {0x7366746EU, "ntfs3", NamesKept::Journal},
-    {0x5346544EU, "ntfs", NamesKept::Journal},
-    {0x9123683EU, "btrfs", NamesKept::OldCopies},
-    {0x2FC12FC1U, "zfs", NamesKept::OldCopies},
-    {0xCA451A4EU, "bcachefs", NamesKept::OldCopies},
-    {0xF2F52010U, "f2fs", NamesKept::OldCopies},
-    {0x3434U, "nilfs2", NamesKept::OldCopies},
-    {0x01021994U, "tmpfs", NamesKept::No},
-    {0x858458F6U, "ramfs", NamesKept::No},
-    {0x00009FA0U, "proc", NamesKept::No},
-    {0x62656572U, "sysfs", NamesKept::No},
-    {0x00004D44U, "vfat", NamesKept::No},
-    {0x2011BAB0U, "exfat", NamesKept::No},
-    {0x65735546U, "fuse", NamesKept::No},
-    {0x794C7630U, "overlay", NamesKept::No},
-    {0x6969U, "nfs", NamesKept::No},
-};
-
-const KnownType* TypeByMagic(std::uint32_t magic) {
-    for (const KnownType& t : kKnownTypes) {
-        if (t.magic == magic) {
-            return &t;
-        }
-    }
-    return nullptr;
-}
 
 // The mount point and type of the mount numbered `mountId` in the process's
 // mount table, or (with no id) of the first mount of the device.
@@ -127,7 +85,7 @@ JournalResult Describe(int fd) {
     }
     result.fileSystem = static_cast<unsigned long long>(st.st_dev);
     const auto magic = static_cast<std::uint32_t>(fs.f_type);
-    const KnownType* known = TypeByMagic(magic);
+    const core::FileSystemType* known = core::FileSystemByMagic(magic);
 
     unsigned long long mountId = 0;
     const bool byId = sys::MountId(fd, mountId) == 0;
@@ -139,7 +97,7 @@ JournalResult Describe(int fd) {
         }
     }
     if (result.typeName.empty()) {
-        if (magic == kExtMagic) {
+        if (magic == core::kExtMagic) {
             result.typeName = "ext4";
         } else if (known != nullptr) {
             result.typeName = known->name;
@@ -149,7 +107,7 @@ JournalResult Describe(int fd) {
             result.typeName = hex;
         }
     }
-    if (magic != kExtMagic) {
+    if (magic != core::kExtMagic) {
         result.outcome = JournalOutcome::OtherType;
         result.names = known != nullptr ? known->names : NamesKept::No;
     }

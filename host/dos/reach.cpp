@@ -17,6 +17,7 @@
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
 
+#include "host/dos/fstypes.h"
 #include "host/dos/guard.h"
 #include "host/dos/handles.h"
 #include "host/dos/internal.h"
@@ -27,51 +28,6 @@
 
 namespace host {
 namespace {
-
-struct KnownType {
-    std::uint32_t magic;
-    const char* name;
-    ReachKind kind;
-};
-
-// f_type values, as the kernel reports them.
-const KnownType kKnownTypes[] = {
-    {0x9123683EU, "btrfs", ReachKind::CopyOnWrite},
-    {0x2FC12FC1U, "zfs", ReachKind::CopyOnWrite},
-    {0xCA451A4EU, "bcachefs", ReachKind::CopyOnWrite},
-    {0xF2F52010U, "f2fs", ReachKind::LogStructured},
-    {0x3434U, "nilfs", ReachKind::LogStructured},
-    {0x6969U, "nfs", ReachKind::Network},
-    {0x517BU, "smb", ReachKind::Network},
-    {0xFF534D42U, "cifs", ReachKind::Network},
-    {0xFE534D42U, "smb2", ReachKind::Network},
-    {0x00C36400U, "ceph", ReachKind::Network},
-    {0x01021997U, "9p", ReachKind::Network},
-    {0x5346414FU, "afs", ReachKind::Network},
-    {0x6B414653U, "afs", ReachKind::Network},
-    {0x73757245U, "coda", ReachKind::Network},
-    {0x0BD00BD0U, "lustre", ReachKind::Network},
-    {0x65735546U, "fuse", ReachKind::Fuse},
-    {0x794C7630U, "overlay", ReachKind::Overlay},
-};
-
-const KnownType* TypeByMagic(std::uint32_t magic) {
-    for (const KnownType& t : kKnownTypes) {
-        if (t.magic == magic) {
-            return &t;
-        }
-    }
-    return nullptr;
-}
-
-const KnownType* TypeByName(const std::string& name) {
-    for (const KnownType& t : kKnownTypes) {
-        if (name == t.name) {
-            return &t;
-        }
-    }
-    return nullptr;
-}
 
 // Whether any extent of the open file is marked as shared with another
 // file. Asks for the extents a batch at a time, up to the last one.
@@ -303,10 +259,11 @@ bool ExamineOverwriteReach(const char* dosPath, OverwriteReach& out) {
     out.fileSystem = static_cast<unsigned long long>(st.st_dev);
     out.size = static_cast<long long>(st.st_size);
     const std::string& pretended = core::seams::PretendedFileSystemType();
-    const KnownType* type = pretended.empty() ? TypeByMagic(static_cast<std::uint32_t>(fs.f_type))
-                                              : TypeByName(pretended);
-    if (type != nullptr) {
-        out.kind = type->kind;
+    const core::FileSystemType* type =
+        pretended.empty() ? core::FileSystemByMagic(static_cast<std::uint32_t>(fs.f_type))
+                          : core::FileSystemByName(pretended);
+    if (type != nullptr && type->reach != ReachKind::InPlace) {
+        out.kind = type->reach;
         out.typeName = type->name;
     }
     out.shared = HasSharedExtent(fd);

@@ -94,7 +94,7 @@ TEST_F(CompanionTerminalTest, FileSystemsThatKeepOldBlocksAreToldOncePerFileSyst
         {"zfs", "lies on zfs, a copy-on-write file system"},
         {"bcachefs", "lies on bcachefs, a copy-on-write file system"},
         {"f2fs", "lies on f2fs, a log-structured file system"},
-        {"nilfs", "lies on nilfs, a log-structured file system"},
+        {"nilfs2", "lies on nilfs2, a log-structured file system"},
         {"nfs", "lies on nfs, a network file system"},
         {"cifs", "lies on cifs, a network file system"},
         {"fuse", "lies on fuse, a FUSE file system"},
