@@ -43,6 +43,8 @@ work=$(mktemp -d "$parent/tirvane-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 timeit="$work/timeit"
 "${CXX:-c++}" -O2 -o "$timeit" "$here/timeit.cpp"
+bare="$work/bare_topsecret"
+"${CXX:-c++}" -O2 -o "$bare" "$here/bare_topsecret.cpp"
 # No settings file: the companion's defaults, the options below decide.
 export XDG_CONFIG_HOME="$work/config"
 f="$work/f.bin"
@@ -92,6 +94,12 @@ make_small_files() {
 run_tirvane_small() {
   make_small_files
   "$timeit" "$wipe" -q --level topsecret "$fsdir"/*
+  [ -z "$(ls -A "$fsdir")" ] || { echo "error: files left" >&2; exit 1; }
+}
+# The same system calls for each file, from a bare loop: the floor.
+run_bare_small() {
+  make_small_files
+  "$timeit" "$bare" "$fsdir" "$fsdir"/*
   [ -z "$(ls -A "$fsdir")" ] || { echo "error: files left" >&2; exit 1; }
 }
 run_shred_small() {
@@ -180,6 +188,7 @@ compare "Secret, 1 GiB, warm" 0.5 "shred -n 0 -z -u" "run_tirvane_secret 1024 wa
 compare "Secret, 1 GiB, cold" 1.10 "dd floor" "run_tirvane_secret 1024 cold" "run_dd_floor 1024 cold"
 compare "Secret, 1 GiB, cold" "" "shred -n 0 -z -u" "run_tirvane_secret 1024 cold" "run_shred_zero 1024 cold"
 compare "TopSecret, 1,000 files of 4 KiB" 0.5 "shred -n 1 -u --remove=unlink" "run_tirvane_small" "run_shred_small"
+compare "TopSecret's system calls, bare, 1,000 files" "" "shred -n 1 -u --remove=unlink" "run_bare_small" "run_shred_small"
 compare "-r Secret, 2,000 × 4 KiB in 20 dirs" 0.5 "find … shred -n0 -z -u --remove=unlink" "run_tirvane_tree secret" "run_shred_tree unlink"
 compare "-r TopSecret, 2,000 × 4 KiB in 20 dirs" 0.6 "find … shred -n0 -z -u --remove=unlink" "run_tirvane_tree topsecret" "run_shred_tree unlink"
 compare "-r Secret, 2,000 × 4 KiB in 20 dirs" "" "find … shred -n0 -z -u (default -u)" "run_tirvane_tree secret" "run_shred_tree wipesync"
