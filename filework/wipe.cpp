@@ -295,9 +295,8 @@ WipeResult WipeFile(const WipeRequest& request, WipeReporter& reporter) {
         // The close brings the writes to the disk, or hands them to the
         // batch when the wipe goes on; when it cannot, the old contents may
         // still be there.
-        HFILE closed = overwritten ? BatchClose(request.batch, file, request.batchTag,
-                                                level == TopSecret ? BATCH_RESTAMPED : 0)
-                                   : _lclose(file);
+        HFILE closed =
+            overwritten ? BatchClose(request.batch, file, request.batchTag) : _lclose(file);
         if (closed == HFILE_ERROR && overwrites && overwritten) {
             overwritten = false;
             NoteFailure(result, WipeNotOverwritten, WipeStep::Close, WorkPath);

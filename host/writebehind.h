@@ -97,7 +97,7 @@ void BatchWatch(Batch* batch, HFILE file);
 // the handle's lease, which keeps other processes off the file until its
 // name is gone. Until the wipe ends, later opens of its file (the re-stamp)
 // go through that descriptor, under the same lease.
-HFILE BatchClose(Batch* batch, HFILE file, int tag, UINT flags);
+HFILE BatchClose(Batch* batch, HFILE file, int tag);
 // As the delete of OpenFile (OF_DELETE), but a file whose data wait in the
 // batch keeps its name until they are on the device: then BATCH_WAITS
 // comes back in place of 1, and the batch's reports tell its end. With

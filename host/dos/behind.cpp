@@ -440,7 +440,7 @@ bool MoveAside(Batch::State& batch, WaitingName& waiting) {
 
 }  // namespace
 
-bool DeferCommit(Batch::State& batch, OpenHandle& h, int tag, UINT /*flags*/) {
+bool DeferCommit(Batch::State& batch, OpenHandle& h, int tag) {
     // Known from its open; under a lease nobody else can change it, and its
     // state is taken when its name is handed over.
     struct stat st {};

@@ -17,9 +17,9 @@ namespace host::core {
 // At the close of a handle written to, with its window written back: its
 // data wait in the batch for its next flush instead of going to the device
 // now, and its descriptor (with the handle's watch) belongs to the batch
-// from now on, with its lease unless BATCH_RESTAMPED is among `flags`. False,
-// with nothing done, when its status cannot be had.
-bool DeferCommit(Batch::State& batch, OpenHandle& h, int tag, UINT flags);
+// from now on, with its lease, and is lent to the held file's later opens.
+// False, with nothing done, when its status cannot be had.
+bool DeferCommit(Batch::State& batch, OpenHandle& h, int tag);
 // Whether the file has data that wait in the batch.
 bool HasWaitingData(const Batch::State& batch, dev_t dev, ino_t ino);
 // The name `name` in the directory open at dirFd (which stays the caller's;

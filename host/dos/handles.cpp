@@ -344,7 +344,7 @@ namespace {
 
 // Closes the handle; with a batch, the data of a handle written to wait in
 // it instead of going to the device now.
-HFILE CloseHandle(HFILE file, Batch::State* batch, int tag, UINT flags) {
+HFILE CloseHandle(HFILE file, Batch::State* batch, int tag) {
     ClearFault();
     OpenHandle* found = FindHandle(file);
     if (found == nullptr) {
@@ -362,7 +362,7 @@ HFILE CloseHandle(HFILE file, Batch::State* batch, int tag, UINT flags) {
     // Into the batch: the data wait for the device with the others of
     // their batch, and the lease with them.
     if (!fault && h.changed && batch != nullptr && !h.lent) {
-        if (DeferCommit(*batch, h, tag, flags)) {
+        if (DeferCommit(*batch, h, tag)) {
             Unregister(h);
             return 0;
         }
@@ -390,9 +390,9 @@ HFILE CloseHandle(HFILE file, Batch::State* batch, int tag, UINT flags) {
 }  // namespace
 }  // namespace core
 
-HFILE _lclose(HFILE file) { return core::CloseHandle(file, nullptr, 0, 0); }
+HFILE _lclose(HFILE file) { return core::CloseHandle(file, nullptr, 0); }
 
-HFILE BatchClose(Batch* batch, HFILE file, int tag, UINT flags) {
-    return core::CloseHandle(file, batch != nullptr ? &batch->state() : nullptr, tag, flags);
+HFILE BatchClose(Batch* batch, HFILE file, int tag) {
+    return core::CloseHandle(file, batch != nullptr ? &batch->state() : nullptr, tag);
 }
 }  // namespace host

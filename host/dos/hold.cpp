@@ -19,16 +19,12 @@ struct Hold {
     bool active = false;
     bool broken = false;  // a step found another directory or file: all steps stop
     Fd dir;               // the directory, opened by the check (O_PATH)
-    dev_t dirDev = 0;
-    ino_t dirIno = 0;
     // The directory is the drive's root itself (a substituted drive, held
     // open): no path can lead elsewhere, and its status is the one the
     // check took.
     bool isRoot = false;
     int rootFd = -1;
     struct stat dirStat {};
-    dev_t fileDev = 0;
-    ino_t fileIno = 0;
     std::string dosDir;       // as the drive layer spells it ("C:\DOCS")
     std::string name;         // the file's name in it, now
     bool deletable = false;   // the check found that we may delete from it
@@ -49,14 +45,8 @@ Hold& TheHold() {
 // of one directory are wiped one after the other.
 struct LastDirectory {
     Fd fd;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    // A check found that we may delete from it, when it had this mode and
-    // these owners.
-    bool deletable = false;
-    mode_t mode = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
+    struct stat status {};   // as the hold's check found it
+    bool deletable = false;  // that check found that we may delete from it
 };
 
 LastDirectory& TheLastDirectory() {
@@ -86,7 +76,7 @@ Result<Place> Locate(const ResolvedPath& path, bool changes) {
         if (!st.ok()) {
             return st.fault();
         }
-        if (!SameEntry(st.value(), hold.dirDev, hold.dirIno)) {
+        if (!SameEntry(st.value(), hold.dirStat.st_dev, hold.dirStat.st_ino)) {
             hold.broken = true;
             return Refusal(kChangedDuringWipe);
         }
@@ -97,8 +87,8 @@ Result<Place> Locate(const ResolvedPath& path, bool changes) {
 
 bool HeldDirectory(dev_t& dev, ino_t& ino) {
     const Hold& hold = TheHold();
-    dev = hold.dirDev;
-    ino = hold.dirIno;
+    dev = hold.dirStat.st_dev;
+    ino = hold.dirStat.st_ino;
     return hold.active;
 }
 
@@ -111,10 +101,6 @@ void StartHold(Directory dir, int rootFd, const std::string& systemDir, const st
     hold.isRoot = systemDir == "." && rootFd >= 0;
     hold.rootFd = rootFd;
     hold.dirStat = dir.status;
-    hold.dirDev = dir.status.st_dev;
-    hold.dirIno = dir.status.st_ino;
-    hold.fileDev = file.st_dev;
-    hold.fileIno = file.st_ino;
     hold.dosDir = dosDir;
     hold.name = name;
     hold.deletable = dir.deletable;
@@ -123,7 +109,7 @@ void StartHold(Directory dir, int rootFd, const std::string& systemDir, const st
 
 bool IsHeldFile(const struct stat& st) {
     const Hold& hold = TheHold();
-    return hold.active && SameEntry(st, hold.fileDev, hold.fileIno);
+    return hold.active && SameEntry(st, hold.fileStat.st_dev, hold.fileStat.st_ino);
 }
 
 void HeldFileRenamed(const std::string& name) { TheHold().name = name; }
@@ -135,9 +121,7 @@ void ReleaseHold() {
     hold.checked.Reset();
     if (hold.dir) {
         ForgetCheckedDirectory();
-        TheLastDirectory() = LastDirectory{
-            std::move(hold.dir),  hold.dirDev,         hold.dirIno,        hold.deletable,
-            hold.dirStat.st_mode, hold.dirStat.st_uid, hold.dirStat.st_gid};
+        TheLastDirectory() = LastDirectory{std::move(hold.dir), hold.dirStat, hold.deletable};
     }
     hold = Hold{};
 }
@@ -188,9 +172,11 @@ Result<Directory> OpenCheckedDirectory(int rootFd, const char* systemDir) {
         if (st.ok() && S_ISDIR(st.value().st_mode)) {
             looked = st.value();
         }
-        if (looked && SameEntry(*looked, last.dev, last.ino)) {
-            const bool deletable = last.deletable && looked->st_mode == last.mode &&
-                                   looked->st_uid == last.uid && looked->st_gid == last.gid;
+        if (looked && SameEntry(*looked, last.status.st_dev, last.status.st_ino)) {
+            // Still so while its mode and owners are as they were.
+            const bool deletable = last.deletable && looked->st_mode == last.status.st_mode &&
+                                   looked->st_uid == last.status.st_uid &&
+                                   looked->st_gid == last.status.st_gid;
             Directory again{std::move(last.fd), *looked, deletable};
             last = LastDirectory{};
             return again;

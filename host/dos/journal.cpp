@@ -97,9 +97,7 @@ JournalResult Describe(int fd) {
         }
     }
     if (result.typeName.empty()) {
-        if (magic == core::kExtMagic) {
-            result.typeName = "ext4";
-        } else if (known != nullptr) {
+        if (known != nullptr) {
             result.typeName = known->name;
         } else {
             char hex[32];
