@@ -136,18 +136,10 @@ TEST_F(CompanionBehindTest, AFlushThatFailsKeepsOnlyTheFilesItCouldNotBring) {
     for (const std::string& name : names) {
         MakeWatched(name, 2000);
     }
-    const Result run = WipeHere({"-q", "--level", "secret", "a.txt", "b.txt", "c.txt"}, [] {
-        int datasyncs = 0;
-        host::testing::SetFsCallHook([datasyncs](int, const char* call) mutable {
-            // The batch as a whole fails, and each file's own flush then
-            // tells: b.txt failed.
-            const bool fails = std::strcmp(call, "syncfs") == 0 ||
-                               (std::strcmp(call, "fdatasync") == 0 && ++datasyncs == 2);
-            host::testing::FsCallFault fault;
-            fault.error = fails ? EIO : 0;
-            return fault;
-        });
-    });
+    // The batch as a whole fails, and each file's own flush then tells:
+    // b.txt failed.
+    const Result run =
+        WipeHere({"-q", "--level", "secret", "a.txt", "b.txt", "c.txt"}, [] { FailFlushes(2); });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "tirvane-wipe: b.txt: overwrite failed: Input/output error; the file is kept\n");
@@ -450,15 +442,7 @@ TEST_F(CompanionBehindTest, AFileMovedAsideIsToldByTheNameItHas) {
     }
     const Result run = WipeHere({"-q", "--level", "topsecret", "a", "b", "c"}, [] {
         host::testing::SetClock([] { return 786300929; });
-        int datasyncs = 0;
-        host::testing::SetFsCallHook([datasyncs](int, const char* call) mutable {
-            host::testing::FsCallFault fault;
-            if (std::strcmp(call, "syncfs") == 0 ||
-                (std::strcmp(call, "fdatasync") == 0 && ++datasyncs == 1)) {
-                fault.error = EIO;
-            }
-            return fault;
-        });
+        FailFlushes(1);
     });
     EXPECT_EQ(run.status, 1);
     std::smatch m;

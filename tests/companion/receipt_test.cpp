@@ -203,16 +203,7 @@ TEST_F(CompanionReceiptTest, EachFileGetsARecordAndTheRunASummary) {
             args.push_back(e.name);
         }
         // The flush of the batch fails, and then b.txt's own.
-        const Result run = WipeHere(args, [] {
-            int datasyncs = 0;
-            host::testing::SetFsCallHook([datasyncs](int, const char* call) mutable {
-                const bool fails = std::strcmp(call, "syncfs") == 0 ||
-                                   (std::strcmp(call, "fdatasync") == 0 && ++datasyncs == 2);
-                host::testing::FsCallFault fault;
-                fault.error = fails ? EIO : 0;
-                return fault;
-            });
-        });
+        const Result run = WipeHere(args, [] { FailFlushes(2); });
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_FALSE(Exists(files / "a.txt"));
         EXPECT_TRUE(Exists(files / "b.txt"));

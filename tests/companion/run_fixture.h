@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -24,6 +25,7 @@
 #include "host/drives.h"
 #include "host/journal.h"
 #include "host/reach.h"
+#include "host/testing.h"
 #include "support/testsupport.h"
 
 namespace companiontest {
@@ -43,6 +45,20 @@ struct Result {
 };
 
 const char kNotice[] = "files are deleted without being overwritten";
+
+// In a wipe's process (WipeHere's setup): every syncfs fails, and so does
+// the `nth` fdatasync (counted from 1), with EIO.
+inline void FailFlushes(int nth) {
+    int datasyncs = 0;
+    host::testing::SetFsCallHook([nth, datasyncs](int, const char* call) mutable {
+        host::testing::FsCallFault fault;
+        if (std::strcmp(call, "syncfs") == 0 ||
+            (std::strcmp(call, "fdatasync") == 0 && ++datasyncs == nth)) {
+            fault.error = EIO;
+        }
+        return fault;
+    });
+}
 
 // A loopback image of a file system ("ext4", "btrfs"), made and mounted for
 // the test (root, mkfs.TYPE and a loop device needed); `options` go to

@@ -1257,7 +1257,7 @@ TEST_F(FilesTest, AnOverwriteInABatchReadsOnlyTheBytesItLeaves) {
             break;
         }
     }
-    EXPECT_EQ(host::BatchClose(&batch, h, 1, 0), 0);
+    EXPECT_EQ(host::BatchClose(&batch, h, 1), 0);
     host::testing::SetFsCallHook(nullptr);
 
     // One read, of the gap alone (from its start), before the one write.
