@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -89,7 +91,14 @@ public:
             visitor_.Left(path, "changed during the walk; not removed");
             return false;
         }
-        if (const core::Fault removed = core::RemoveDirAt(parent, name.c_str())) {
+        core::Fault removed = core::RemoveDirAt(parent, name.c_str());
+        for (int tries = 0; removed && removed.error == ENOTEMPTY && tries < kHiddenWaits &&
+                            HoldsOnlyHiddenByFuse(parent, name);
+             ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            removed = core::RemoveDirAt(parent, name.c_str());
+        }
+        if (removed) {
             visitor_.Left(path, std::string("not removed: ") + removed.Text());
             return false;
         }
@@ -97,6 +106,26 @@ public:
     }
 
 private:
+    // A FUSE server keeps a file removed while still open under a hidden
+    // name of its own (".fuse_hidden...") until the file's release, which
+    // the kernel sends in the background after the last close: a directory
+    // whose files went so empties itself shortly (or already has). Waited
+    // for up to 2 s.
+    static constexpr int kHiddenWaits = 200;
+    static bool HoldsOnlyHiddenByFuse(int parent, const std::string& name) {
+        core::Result<core::Fd> dir =
+            core::OpenAt(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (!dir.ok()) {
+            return false;
+        }
+        const core::Result<std::vector<std::string>> names = core::ReadNames(dir.value().Get());
+        if (!names.ok()) {
+            return false;
+        }
+        return std::all_of(names.value().begin(), names.value().end(),
+                           [](const std::string& n) { return n.rfind(".fuse_hidden", 0) == 0; });
+    }
+
     static core::Result<std::vector<std::string>> SortedNames(int dir) {
         core::Result<std::vector<std::string>> names = core::ReadNames(dir);
         if (names.ok()) {

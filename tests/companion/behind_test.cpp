@@ -410,6 +410,34 @@ TEST_F(CompanionBehindTest, TheLeaseGuardsATopSecretFileThroughItsRestamp) {
     EXPECT_EQ(ReadFile(seen).find('x'), std::string::npos);
 }
 
+// A walk on FUSE removes each directory once its files are gone, though
+// the server keeps a file removed while open under a hidden name until the
+// file's release comes, after the batch's close.
+TEST_F(CompanionBehindTest, AWalkOnFuseRemovesDirectoriesOfManyFiles) {
+    LoopImage ext4("ext4", "64M");
+    if (!ext4.ok()) {
+        GTEST_SKIP() << "needs root, mkfs.ext4 and loop devices";
+    }
+    MakeDir(ext4 / "b");
+    FuseMount fuse(ext4 / "b");
+    if (!fuse.ok()) {
+        GTEST_SKIP() << "needs bindfs";
+    }
+    for (const char* level : {"secret", "topsecret"}) {
+        SCOPED_TRACE(level);
+        for (const char* dir : {"tree", "tree/sub", "tree/sub/deeper"}) {
+            MakeDir(fuse / dir);
+            for (int i = 0; i < 40; ++i) {
+                WriteFile(fuse / (std::string(dir) + "/f" + std::to_string(i)), "contents");
+            }
+        }
+        const Result run = Wipe({"-q", "-r", "--level", level, "tree"}, fuse.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(Exists(fuse / "tree"));
+    }
+}
+
 // A file replaced under its name while it waits (a new file renamed over
 // it) is gone: nothing is told, and the new file is left as it is.
 TEST_F(CompanionBehindTest, AFileReplacedWhileItWaitsIsGoneAndTheNewOneStays) {
